@@ -1,0 +1,192 @@
+#include "linelist.h"
+
+#include "codepage.h"
+#include "failure.h"
+#include "savefile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace kelvane {
+
+LineList::LineList(Order order, QObject *parent) : QAbstractListModel(parent), m_order(order)
+{
+    if (isSorted()) {
+        m_collator = std::make_unique<QCollator>();
+        m_collator->setCaseSensitivity(Qt::CaseInsensitive);
+    }
+}
+
+LineList::~LineList() = default;
+
+QList<QByteArray> LineList::splitLines(QByteArrayView data)
+{
+    // Whatever follows a NUL is not part of the text.
+    if (const void *nul = std::memchr(data.data(), 0, data.size()))
+        data = data.first(static_cast<const char *>(nul) - data.data());
+
+    QList<QByteArray> lines;
+    const char *p = data.data();
+    const char *const end = p + data.size();
+    while (p != end) {
+        const char *q = p;
+        while (q != end && *q != '\r' && *q != '\n')
+            ++q;
+        lines.append(QByteArray(p, q - p));
+        if (q == end)
+            break;
+        // CR LF is one break; LF CR is two.
+        if (*q++ == '\r' && q != end && *q == '\n')
+            ++q;
+        p = q;
+    }
+    return lines;
+}
+
+QByteArray LineList::joinLines(const QList<QByteArray> &lines)
+{
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &line : lines) {
+        out.append(line);
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+void LineList::load(const QString &fileName)
+{
+    QList<QByteArray> lines = splitLines(readFileContents(fileName));
+    if (lines.size() > m_capacity)
+        throw insertFailure();
+    if (isSorted())
+        sortLoaded(lines);
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
+}
+
+void LineList::sortLoaded(QList<QByteArray> &lines) const
+{
+    // A file that this program wrote is already in order: one pass proves it.
+    QString previous;
+    bool ordered = true;
+    for (qsizetype i = 0; i < lines.size() && ordered; ++i) {
+        QString current = codepage::decode(lines[i]);
+        if (i > 0 && m_collator->compare(previous, current) > 0)
+            ordered = false;
+        previous = std::move(current);
+    }
+    if (ordered)
+        return;
+
+    // Equal lines keep their file order, as if each had been added in turn.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(lines.size());
+    for (const QByteArray &line : lines)
+        keys.push_back(m_collator->sortKey(codepage::decode(line)));
+    std::vector<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+    QList<QByteArray> sorted;
+    sorted.reserve(lines.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(lines[i]));
+    lines = std::move(sorted);
+}
+
+void LineList::save(const QString &fileName) const
+{
+    writeFileContents(fileName, joinLines(m_lines));
+}
+
+const QByteArray &LineList::get(qsizetype index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        throw indexFailure(index);
+    return m_lines[index];
+}
+
+void LineList::remove(qsizetype index)
+{
+    if (index < 0 || index >= m_lines.size())
+        return;
+    beginRemoveRows({}, int(index), int(index));
+    m_lines.removeAt(index);
+    endRemoveRows();
+}
+
+void LineList::clear()
+{
+    if (m_lines.isEmpty())
+        return;
+    beginResetModel();
+    m_lines.clear();
+    endResetModel();
+}
+
+qsizetype LineList::sortedPosition(const QByteArray &line) const
+{
+    // After every line that compares equal, so that a list loaded in order stays in order.
+    const QString key = codepage::decode(line);
+    qsizetype low = 0;
+    qsizetype high = m_lines.size();
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (m_collator->compare(codepage::decode(m_lines[mid]), key) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+qsizetype LineList::add(const QByteArray &line)
+{
+    if (m_lines.size() >= m_capacity)
+        throw insertFailure();
+    const qsizetype at = isSorted() ? sortedPosition(line) : m_lines.size();
+    beginInsertRows({}, int(at), int(at));
+    m_lines.insert(at, line);
+    endInsertRows();
+    return at;
+}
+
+qsizetype LineList::find(QByteArrayView text) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (codepage::equalsIgnoringCase(m_lines[i], text))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray LineList::valueOf(QByteArrayView name) const
+{
+    for (const QByteArray &line : m_lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq >= 0 && codepage::equalsIgnoringCase(QByteArrayView(line).first(eq), name))
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+int LineList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant LineList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole))
+        return {};
+    return codepage::decode(m_lines[index.row()]);
+}
+
+} // namespace kelvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QCollator>
+#include <QList>
+
+#include <limits>
+#include <memory>
+
+namespace kelvane {
+
+// An ordered list of 8-bit lines, the content of the settings, the address
+// history and the bookmarks. It is a model, so the box or list that shows it
+// shows the list itself, not a copy.
+class LineList : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum class Order { Unsorted, Sorted };
+
+    explicit LineList(Order order = Order::Unsorted, QObject *parent = nullptr);
+    ~LineList() override;
+
+    bool isSorted() const { return m_order == Order::Sorted; }
+
+    // Replaces the content with the lines of the file; on failure the content stays.
+    void load(const QString &fileName);
+    // Writes every line followed by CR LF; atomic, see writeFileContents().
+    void save(const QString &fileName) const;
+
+    qsizetype count() const { return m_lines.size(); }
+    const QByteArray &get(qsizetype index) const;
+    void remove(qsizetype index); // outside the list: nothing happens
+    void clear();
+    qsizetype add(const QByteArray &line); // the index where the line went
+    qsizetype find(QByteArrayView text) const;
+    QByteArray valueOf(QByteArrayView name) const;
+
+    const QList<QByteArray> &lines() const { return m_lines; }
+
+    // How many lines the list can hold; the views over it count rows in int.
+    void setCapacity(qsizetype capacity) { m_capacity = capacity; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The line-file rules, for whoever needs them without a list.
+    static QList<QByteArray> splitLines(QByteArrayView data);
+    static QByteArray joinLines(const QList<QByteArray> &lines);
+
+private:
+    qsizetype sortedPosition(const QByteArray &line) const;
+    void sortLoaded(QList<QByteArray> &lines) const;
+
+    Order m_order;
+    QList<QByteArray> m_lines;
+    qsizetype m_capacity = std::numeric_limits<int>::max();
+    std::unique_ptr<QCollator> m_collator; // sorted lists only
+};
+
+} // namespace kelvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kelvane {
+
+enum class WriteMode {
+    Atomic,           // a temporary file beside the target, then a rename
+    AllowDirectWrite, // the same, but a writable file in a read-only folder is written in place
+};
+
+// Writes data as the whole content of fileName. A failed or interrupted write
+// leaves the earlier file whole. Throws "Cannot create file %s" when the file
+// cannot be created and "Stream write error" when writing it fails.
+void writeFileContents(const QString &fileName, QByteArrayView data,
+                       WriteMode mode = WriteMode::Atomic);
+
+// The whole content of fileName; throws "Cannot open file %s".
+QByteArray readFileContents(const QString &fileName);
+
+} // namespace kelvane

@@ -1,0 +1,81 @@
+#include "application.h"
+
+#include "about.h"
+#include "codepage.h"
+#include "handlers.h"
+#include "main.h"
+#include "version.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace kelvane {
+namespace {
+
+// A greyed menu entry still gets highlighted, so that its hint reaches the status bar.
+class MenuStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void installQtTranslation(QCoreApplication *app)
+{
+    auto *translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(applicationTitle());
+    setApplicationVersion(QString::fromLatin1(fileVersion));
+    setStyle(new MenuStyle(style()->name()));
+    installQtTranslation(this);
+    if (!codepage::isAvailable())
+        qWarning("Windows-1251 is not available: non-ASCII text will be shown as Latin-1");
+}
+
+Application::~Application() = default;
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    // Handlers catch their own failures; this is only the last net.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        showFailureReport(detail::failureText(e));
+    } catch (...) {
+        showFailureReport(QString());
+    }
+    return false;
+}
+
+Windows::Windows() = default;
+Windows::~Windows() = default;
+
+std::unique_ptr<Windows> createWindows()
+{
+    auto windows = std::make_unique<Windows>();
+    windows->MainForm = std::make_unique<TMainForm>();
+    windows->AboutBox = std::make_unique<TAboutBox>(windows->MainForm.get());
+    windows->MainForm->setAboutBox(windows->AboutBox.get());
+    return windows;
+}
+
+} // namespace kelvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+class TMainForm;
+class TAboutBox;
+
+namespace kelvane {
+
+// The application object: the program's title, Qt's own texts in Russian,
+// and the last net for a failure that escaped its handler.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The windows that live for the whole run, made in the order the program starts them.
+struct Windows
+{
+    std::unique_ptr<TMainForm> MainForm;
+    std::unique_ptr<TAboutBox> AboutBox;
+
+    Windows();
+    ~Windows();
+};
+
+// Creates the frame (which loads the settings), then the about box, all hidden.
+std::unique_ptr<Windows> createWindows();
+
+} // namespace kelvane

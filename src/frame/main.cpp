@@ -1,0 +1,290 @@
+#include "main.h"
+
+#include "about.h"
+#include "handlers.h"
+#include "icons.h"
+#include "messages.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace kelvane;
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kelvane"));
+
+    m_clientArea = new QMdiArea(this);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_clientArea);
+
+    createActions();
+    createMenus();
+    createOpenDialog();
+    connect(m_clientArea, &QMdiArea::subWindowActivated, this, &TMainForm::updateActions);
+    updateActions();
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    try {
+        m_settings.load(QStringLiteral("config.ini"));
+    } catch (const Failure &) {
+        showMessage(QStringLiteral("Невозможно загрузить данные из Config.ini!"));
+    }
+}
+
+QAction *TMainForm::makeAction(const char *name, const QString &caption, const QString &hint,
+                               void (TMainForm::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+    action->setStatusTip(longHint(hint));
+    // A command's state is recomputed when it is invoked, so a stale state never runs it.
+    connect(action, &QAction::triggered, this, reportFailures([this, action, handler] {
+                updateActions();
+                if (action->isEnabled() && handler)
+                    (this->*handler)();
+            }));
+    return action;
+}
+
+void TMainForm::createActions()
+{
+    FileNew1 = makeAction("FileNew1", QStringLiteral("&Создать окно"),
+                          QStringLiteral("Создать пустое окно"), &TMainForm::FileNew1Execute);
+    FileNew1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileNew1->setIcon(themeIcon(QStringLiteral("window-new"), QStyle::SP_FileIcon));
+
+    FileOpen1 = makeAction("FileOpen1", QStringLiteral("&Открыть с диска"),
+                           QStringLiteral("Открыть с диска"), &TMainForm::FileOpen1Execute);
+    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpen1->setIcon(themeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton));
+
+    FileClose1 = makeAction("FileClose1", QStringLiteral("&Закрыть"),
+                            QStringLiteral("Закрыть активную страницу"),
+                            &TMainForm::FileClose1Execute);
+
+    // No command is bound to it: it stays greyed.
+    FileSave1 = makeAction("FileSave1", QStringLiteral("&Сохранить как..."),
+                           QStringLiteral("Сохранить открытую страницу на диск"), nullptr);
+    FileSave1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSave1->setIcon(themeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton));
+
+    FileExit1 = makeAction("FileExit1", QStringLiteral("В&ыход из программы"),
+                           QStringLiteral("Выйти из Kelvane"), &TMainForm::FileExit1Execute);
+
+    WindowCascade1 = makeAction("WindowCascade1", QStringLiteral("&Каскадом"),
+                                QStringLiteral("Cascade"), &TMainForm::WindowCascade1Execute);
+    WindowCascade1->setIcon(themeIcon(QStringLiteral("window-duplicate"), QStyle::SP_TitleBarNormalButton));
+    WindowTileHorizontal1 = makeAction("WindowTileHorizontal1", QStringLiteral("По &Горизонтали"),
+                                       QStringLiteral("Tile Horizontally"),
+                                       &TMainForm::WindowTileHorizontal1Execute);
+    WindowTileHorizontal1->setIcon(themeIcon(QStringLiteral("view-split-top-bottom"), QStyle::SP_ToolBarVerticalExtensionButton));
+    WindowTileVertical1 = makeAction("WindowTileVertical1", QStringLiteral("По &Вертикали"),
+                                     QStringLiteral("Tile Vertically"),
+                                     &TMainForm::WindowTileVertical1Execute);
+    WindowTileVertical1->setIcon(themeIcon(QStringLiteral("view-split-left-right"), QStyle::SP_ToolBarHorizontalExtensionButton));
+    WindowMinimizeAll1 = makeAction("WindowMinimizeAll1", QStringLiteral("&Свернуть все"),
+                                    QStringLiteral("Minimize All"),
+                                    &TMainForm::WindowMinimizeAll1Execute);
+
+    HelpAbout1 = makeAction(
+            "HelpAbout1", QStringLiteral("&О программе..."),
+            QStringLiteral("About|Displays program information, version number, and copyright"),
+            &TMainForm::HelpAbout1Execute);
+
+    // Ctrl+N, Ctrl+O and Ctrl+S act from every window of the program.
+    for (QAction *action : { FileNew1, FileOpen1, FileSave1 })
+        action->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QString &hint)
+{
+    QMenu *menu = menuBar()->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setStatusTip(longHint(hint));
+    connect(menu, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    connect(menu, &QMenu::hovered, this,
+            [this](QAction *action) { setHint(action->statusTip()); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { setHint(QString()); });
+    return menu;
+}
+
+void TMainForm::createMenus()
+{
+    QMenu *File1 = makeMenu("File1", QStringLiteral("&Страница"),
+                            QStringLiteral("File related commands"));
+    File1->addActions({ FileNew1, FileOpen1, FileClose1, FileSave1 });
+    File1->addSeparator();
+    File1->addAction(FileExit1);
+
+    QMenu *Window1 = makeMenu("Window1", QStringLiteral("&Окно"),
+                              QStringLiteral("Выравнивание окон"));
+    Window1->addActions({ WindowCascade1, WindowTileHorizontal1, WindowTileVertical1,
+                          WindowMinimizeAll1 });
+
+    QMenu *Help1 = makeMenu("Help1", QStringLiteral("&Справка"), QString());
+    Help1->addAction(HelpAbout1);
+
+    connect(menuBar(), &QMenuBar::hovered, this,
+            [this](QAction *action) { setHint(action->statusTip()); });
+}
+
+void TMainForm::createOpenDialog()
+{
+    m_openDialog = new QFileDialog(this, QStringLiteral("Открыть в Kelvane"));
+    m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+    // Widget dialogs keep their state between runs and can be driven by tests.
+    m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_openDialog->setOption(QFileDialog::HideNameFilterDetails);
+    m_openDialog->setFileMode(QFileDialog::AnyFile);
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Names match regardless of letter case, and "*" stands for every file.
+    m_openDialog->setFilter(m_openDialog->filter() & ~QDir::CaseSensitive);
+    m_openDialog->setNameFilters({ QStringLiteral("Страницы HTML (*.*htm*)"),
+                                   QStringLiteral("Текст (*.txt)"),
+                                   QStringLiteral("Все файлы (*)") });
+}
+
+bool TMainForm::executeOpenDialog()
+{
+    if (!m_openFileName.isEmpty())
+        m_openDialog->selectFile(m_openFileName);
+    if (m_openDialog->exec() != QDialog::Accepted)
+        return false;
+    m_openFileName = m_openDialog->selectedFiles().value(0);
+    return true;
+}
+
+int TMainForm::pageWindowCount() const
+{
+    return int(m_clientArea->subWindowList().size());
+}
+
+void TMainForm::CreatePageWindow(const QByteArray &title)
+{
+    // Page windows come with the browser control.
+    Q_UNUSED(title);
+}
+
+void TMainForm::updateActions()
+{
+    const bool anyWindow = pageWindowCount() > 0;
+    FileClose1->setEnabled(m_clientArea->currentSubWindow() != nullptr);
+    FileSave1->setEnabled(false);
+    for (QAction *action :
+         { WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1 })
+        action->setEnabled(anyWindow);
+}
+
+QString TMainForm::longHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void TMainForm::setHint(const QString &hint)
+{
+    if (hint == m_lastHint)
+        return;
+    m_lastHint = hint;
+    Q_EMIT hintChanged(hint);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the frame ends the program, whatever other window is still shown.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TMainForm::FileNew1Execute()
+{
+}
+
+void TMainForm::FileOpen1Execute()
+{
+}
+
+void TMainForm::FileClose1Execute()
+{
+    if (QMdiSubWindow *window = m_clientArea->currentSubWindow())
+        window->close();
+}
+
+void TMainForm::FileExit1Execute()
+{
+    close();
+}
+
+void TMainForm::WindowCascade1Execute()
+{
+    m_clientArea->cascadeSubWindows();
+}
+
+void TMainForm::WindowTileHorizontal1Execute()
+{
+    tileSubWindows(Qt::Horizontal);
+}
+
+void TMainForm::WindowTileVertical1Execute()
+{
+    tileSubWindows(Qt::Vertical);
+}
+
+void TMainForm::tileSubWindows(Qt::Orientation orientation)
+{
+    // Horizontal tiling stacks the windows one above the other, vertical puts
+    // them side by side; minimised windows keep their place.
+    QList<QMdiSubWindow *> windows;
+    const auto all = m_clientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (!(*it)->isMinimized() && !(*it)->isHidden())
+            windows.append(*it);
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_clientArea->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QRect slice;
+        if (orientation == Qt::Horizontal) {
+            const int top = area.top() + area.height() * i / n;
+            const int bottom = area.top() + area.height() * (i + 1) / n;
+            slice = QRect(area.left(), top, area.width(), bottom - top);
+        } else {
+            const int left = area.left() + area.width() * i / n;
+            const int right = area.left() + area.width() * (i + 1) / n;
+            slice = QRect(left, area.top(), right - left, area.height());
+        }
+        windows[i]->showNormal();
+        windows[i]->setGeometry(slice);
+    }
+}
+
+void TMainForm::WindowMinimizeAll1Execute()
+{
+    const auto windows = m_clientArea->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+}
+
+void TMainForm::HelpAbout1Execute()
+{
+    if (m_aboutBox)
+        m_aboutBox->execute();
+}

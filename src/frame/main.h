@@ -1,0 +1,88 @@
+#pragma once
+
+#include "linelist.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+
+class QAction;
+class QFileDialog;
+class QMdiArea;
+class QMenu;
+class TAboutBox;
+
+// The frame: the page windows' container, the program-wide commands, the
+// settings and the open dialog that the other windows share.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    void setAboutBox(TAboutBox *box) { m_aboutBox = box; }
+
+    const kelvane::LineList &settings() const { return m_settings; }
+    QMdiArea *clientArea() const { return m_clientArea; }
+    int pageWindowCount() const;
+
+    // The shared open dialog: runs it and says whether the user confirmed.
+    bool executeOpenDialog();
+    QString openDialogFileName() const { return m_openFileName; }
+    QFileDialog *openDialog() const { return m_openDialog; }
+
+    void CreatePageWindow(const QByteArray &title);
+
+    // Recomputes which commands can be invoked.
+    void updateActions();
+
+    // The long part of a hint "short|long"; a hint without "|" is both.
+    static QString longHint(const QString &hint);
+
+Q_SIGNALS:
+    // The hint of the highlighted menu entry, sent whenever it changes.
+    void hintChanged(const QString &hint);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void createActions();
+    void createMenus();
+    void createOpenDialog();
+    QAction *makeAction(const char *name, const QString &caption, const QString &hint,
+                        void (TMainForm::*handler)());
+    QMenu *makeMenu(const char *name, const QString &caption, const QString &hint);
+    void setHint(const QString &hint);
+    void tileSubWindows(Qt::Orientation orientation);
+
+    void FileNew1Execute();
+    void FileOpen1Execute();
+    void FileClose1Execute();
+    void FileExit1Execute();
+    void WindowCascade1Execute();
+    void WindowTileHorizontal1Execute();
+    void WindowTileVertical1Execute();
+    void WindowMinimizeAll1Execute();
+    void HelpAbout1Execute();
+
+    kelvane::LineList m_settings;
+    QMdiArea *m_clientArea = nullptr;
+    QFileDialog *m_openDialog = nullptr;
+    QString m_openFileName;
+    TAboutBox *m_aboutBox = nullptr;
+    QString m_lastHint;
+
+    QAction *FileNew1 = nullptr;
+    QAction *FileOpen1 = nullptr;
+    QAction *FileClose1 = nullptr;
+    QAction *FileSave1 = nullptr;
+    QAction *FileExit1 = nullptr;
+    QAction *WindowCascade1 = nullptr;
+    QAction *WindowTileHorizontal1 = nullptr;
+    QAction *WindowTileVertical1 = nullptr;
+    QAction *WindowMinimizeAll1 = nullptr;
+    QAction *HelpAbout1 = nullptr;
+};

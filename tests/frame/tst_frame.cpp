@@ -1,0 +1,793 @@
+#include "about.h"
+#include "application.h"
+#include "handlers.h"
+#include "main.h"
+#include "messages.h"
+
+#include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace kelvane;
+
+namespace {
+
+// While it lives, runs check on the next modal box or dialog that opens, then
+// closes it with key (Qt::Key_unknown: rejects it). Counts what it handled.
+class ModalHandler
+{
+public:
+    ModalHandler(std::function<void(QWidget *)> check, Qt::Key key = Qt::Key_Return)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, check, key] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            m_timer.stop();
+            ++m_handled;
+            check(modal);
+            if (!modal->isVisible())
+                return;
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && key == Qt::Key_unknown)
+                dialog->reject();
+            else
+                QTest::keyClick(modal, key);
+        });
+        m_timer.start();
+    }
+    int handled() const { return m_handled; }
+
+private:
+    QTimer m_timer;
+    int m_handled = 0;
+};
+
+// A current directory of the test's own, with config.ini as given.
+class ConfigDir
+{
+public:
+    explicit ConfigDir(const QByteArray *content)
+    {
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        if (content) {
+            QFile file(m_dir.filePath(QStringLiteral("config.ini")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(*content);
+        }
+    }
+    ~ConfigDir() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+QAction *action(TMainForm &frame, const char *name)
+{
+    auto *a = frame.findChild<QAction *>(QString::fromLatin1(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}
+
+QMdiSubWindow *addSubWindow(TMainForm &frame)
+{
+    QMdiSubWindow *window = frame.clientArea()->addSubWindow(new QWidget);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(200, 150);
+    window->show();
+    return window;
+}
+
+} // namespace
+
+class TestFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void commands_data();
+    void commands();
+    void menuBarOrder();
+    void enabledStates();
+    void menuOpeningRecomputesStates();
+    void hints();
+    void applicationShortcutFromAnotherWindow();
+
+    void settings_data();
+    void settings();
+    void settingsFailure_data();
+    void settingsFailure();
+    void settingsFromCurrentDirectory();
+
+    void messageBox();
+    void failureReportText_data();
+    void failureReportText();
+    void failurePolicies();
+    void escapedFailureReachesReport();
+
+    void windowCommands();
+    void closeCommand();
+    void exitEndsProgramWithOtherWindowShown();
+
+    void openDialog();
+    void openDialogKeepsNameFolderAndFilter();
+    void openDialogFiltersIgnoreCase();
+
+    void aboutBox();
+    void aboutBoxKeysAndPosition();
+
+private:
+    std::unique_ptr<ConfigDir> m_config;
+    std::unique_ptr<Windows> m_windows;
+    TMainForm &frame() { return *m_windows->MainForm; }
+
+    void makeFrame(const QByteArray *config);
+};
+
+void TestFrame::makeFrame(const QByteArray *config)
+{
+    m_windows.reset();
+    m_config.reset(); // back to the first directory before the next one is entered
+    m_config = std::make_unique<ConfigDir>(config);
+    m_windows = createWindows();
+}
+
+void TestFrame::init()
+{
+    const QByteArray config = "homepage=about:blank\r\n";
+    makeFrame(&config);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+}
+
+void TestFrame::cleanup()
+{
+    m_windows.reset();
+    m_config.reset();
+}
+
+void TestFrame::commands_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("hasIcon");
+
+    const QKeySequence none;
+    QTest::newRow("new") << "FileNew1" << "&Создать окно" << QKeySequence(Qt::CTRL | Qt::Key_N)
+                         << "Создать пустое окно" << true;
+    QTest::newRow("open") << "FileOpen1" << "&Открыть с диска"
+                          << QKeySequence(Qt::CTRL | Qt::Key_O) << "Открыть с диска" << true;
+    QTest::newRow("close") << "FileClose1" << "&Закрыть" << none << "Закрыть активную страницу"
+                           << false;
+    QTest::newRow("save") << "FileSave1" << "&Сохранить как..."
+                          << QKeySequence(Qt::CTRL | Qt::Key_S)
+                          << "Сохранить открытую страницу на диск" << true;
+    QTest::newRow("exit") << "FileExit1" << "В&ыход из программы" << none << "Выйти из Kelvane"
+                          << false;
+    QTest::newRow("cascade") << "WindowCascade1" << "&Каскадом" << none << "Cascade" << true;
+    QTest::newRow("tile h") << "WindowTileHorizontal1" << "По &Горизонтали" << none
+                            << "Tile Horizontally" << true;
+    QTest::newRow("tile v") << "WindowTileVertical1" << "По &Вертикали" << none
+                            << "Tile Vertically" << true;
+    QTest::newRow("minimize") << "WindowMinimizeAll1" << "&Свернуть все" << none
+                              << "Minimize All" << false;
+    QTest::newRow("about") << "HelpAbout1" << "&О программе..." << none
+                           << "Displays program information, version number, and copyright"
+                           << false;
+}
+
+void TestFrame::commands()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QString, hint);
+    QFETCH(bool, hasIcon);
+
+    QAction *a = action(frame(), name.toLatin1().constData());
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut(), shortcut);
+    QCOMPARE(a->statusTip(), hint);
+    QCOMPARE(!a->icon().isNull(), hasIcon);
+    if (!shortcut.isEmpty())
+        QCOMPARE(a->shortcutContext(), Qt::ApplicationShortcut);
+}
+
+void TestFrame::menuBarOrder()
+{
+    QStringList seen;
+    for (QAction *top : frame().menuBar()->actions()) {
+        QStringList entries;
+        for (QAction *a : top->menu()->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        seen << top->text() + QLatin1String(": ") + entries.join(QLatin1String(" / "));
+    }
+    QCOMPARE(seen,
+             QStringList({ "&Страница: &Создать окно / &Открыть с диска / &Закрыть / "
+                           "&Сохранить как... / - / В&ыход из программы",
+                           "&Окно: &Каскадом / По &Горизонтали / По &Вертикали / &Свернуть все",
+                           "&Справка: &О программе..." }));
+}
+
+void TestFrame::enabledStates()
+{
+    const QStringList windowCommands = { "FileClose1", "WindowCascade1", "WindowTileHorizontal1",
+                                         "WindowTileVertical1", "WindowMinimizeAll1" };
+    for (const QString &name : windowCommands)
+        QVERIFY2(!action(frame(), name.toLatin1())->isEnabled(), qPrintable(name));
+    QVERIFY(!action(frame(), "FileSave1")->isEnabled());
+    QVERIFY(action(frame(), "FileNew1")->isEnabled());
+    QVERIFY(action(frame(), "FileOpen1")->isEnabled());
+    QVERIFY(action(frame(), "FileExit1")->isEnabled());
+    QVERIFY(action(frame(), "HelpAbout1")->isEnabled());
+
+    addSubWindow(frame());
+    for (const QString &name : windowCommands)
+        QVERIFY2(action(frame(), name.toLatin1())->isEnabled(), qPrintable(name));
+    QVERIFY(!action(frame(), "FileSave1")->isEnabled());
+}
+
+void TestFrame::menuOpeningRecomputesStates()
+{
+    QMdiSubWindow *window = addSubWindow(frame());
+    QVERIFY(action(frame(), "WindowCascade1")->isEnabled());
+    // Deleting a window directly tells the frame nothing; opening the menu must.
+    delete window;
+    auto *windowMenu = frame().findChild<QMenu *>(QStringLiteral("Window1"));
+    windowMenu->popup(frame().mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(windowMenu->isVisible());
+    QVERIFY(!action(frame(), "WindowCascade1")->isEnabled());
+    QVERIFY(!action(frame(), "FileClose1")->isEnabled());
+    windowMenu->hide();
+}
+
+void TestFrame::hints()
+{
+    QSignalSpy spy(&frame(), &TMainForm::hintChanged);
+    auto *file = frame().findChild<QMenu *>(QStringLiteral("File1"));
+    file->popup(frame().mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(file->isVisible());
+
+    // The greyed entry is highlighted too, so its hint is shown.
+    QAction *save = action(frame(), "FileSave1");
+    QVERIFY(!save->isEnabled());
+    QTest::mouseMove(file, file->actionGeometry(save).center());
+    QTRY_COMPARE(file->activeAction(), save);
+    QTRY_VERIFY(!spy.isEmpty());
+    QCOMPARE(spy.last().at(0).toString(), QStringLiteral("Сохранить открытую страницу на диск"));
+
+    // The same hint again is not sent again.
+    const auto count = spy.count();
+    QTest::mouseMove(file, file->actionGeometry(save).center() + QPoint(3, 0));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), count);
+
+    file->hide();
+    QTRY_COMPARE(spy.last().at(0).toString(), QString());
+}
+
+void TestFrame::applicationShortcutFromAnotherWindow()
+{
+    QWidget other;
+    auto *edit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+
+    QSignalSpy news(action(frame(), "FileNew1"), &QAction::triggered);
+    QSignalSpy saves(action(frame(), "FileSave1"), &QAction::triggered);
+    QTest::keyClick(edit, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(news.count(), 1);
+    // Ctrl+S belongs to a greyed command: nothing happens.
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(saves.count(), 0);
+
+    // Ctrl+O runs the open dialog as the menu entry would... once page windows exist;
+    // for now it must at least reach the command.
+    QSignalSpy opens(action(frame(), "FileOpen1"), &QAction::triggered);
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opens.count(), 1);
+}
+
+void TestFrame::settings_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("case of the name") << QByteArray("ShowCaptions=0\r\n") << QByteArray("showcaptions") << QByteArray("0");
+    QTest::newRow("space before =") << QByteArray("showcaptions = 0\r\n") << QByteArray("showcaptions") << QByteArray();
+    QTest::newRow("space after value") << QByteArray("showcaptions=0 \r\n") << QByteArray("showcaptions") << QByteArray("0 ");
+    QTest::newRow("first wins") << QByteArray("[main]\r\nhomepage=a\r\nhomepage=b\r\n") << QByteArray("homepage") << QByteArray("a");
+    QTest::newRow("empty value") << QByteArray("homepage=\r\n") << QByteArray("homepage") << QByteArray();
+    QTest::newRow("value with =") << QByteArray("HomePage=a=b") << QByteArray("homepage") << QByteArray("a=b");
+    QTest::newRow("after a NUL") << QByteArray("a=1\r\n\0homepage=x", 18) << QByteArray("homepage") << QByteArray();
+}
+
+void TestFrame::settings()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+
+    ModalHandler modal([](QWidget *) {});
+    makeFrame(&config);
+    QTest::qWait(30);
+    QCOMPARE(modal.handled(), 0);
+    QCOMPARE(frame().settings().valueOf(key), value);
+}
+
+void TestFrame::settingsFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("message");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("missing") << "missing" << true << 0;
+    QTest::newRow("directory") << "directory" << true << 0;
+    QTest::newRow("0 bytes") << "empty" << false << 0;
+    QTest::newRow("blank lines") << "blank" << false << 3;
+    QTest::newRow("binary") << "binary" << false << 2;
+    QTest::newRow("50 MB") << "huge" << false << 1000000;
+}
+
+void TestFrame::settingsFailure()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, message);
+    QFETCH(int, lines);
+
+    m_windows.reset();
+    m_config.reset();
+    m_config = std::make_unique<ConfigDir>(nullptr);
+    const QString path = m_config->path() + QLatin1String("/config.ini");
+    QFile file(path);
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("config.ini")));
+    } else if (kind != QLatin1String("missing")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("blank"))
+            file.write("\r\n\r\n\r\n");
+        if (kind == QLatin1String("binary"))
+            file.write(QByteArray("\x01\xff\x80=\x7f\r\n\x02\n\0\0\0garbage", 19));
+        if (kind == QLatin1String("huge")) {
+            const QByteArray line = QByteArray(48, 'x') + "\r\n";
+            for (int i = 0; i < 1000000; ++i)
+                file.write(line);
+        }
+        file.close();
+    }
+
+    // The message comes once, before the frame is shown.
+    QString text;
+    bool frameVisible = true;
+    QString caption;
+    ModalHandler modal([&](QWidget *box) {
+        text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+        caption = box->windowTitle();
+        frameVisible = m_windows && m_windows->MainForm && m_windows->MainForm->isVisible();
+    });
+    m_windows = createWindows();
+    QTest::qWait(50);
+    QCOMPARE(modal.handled(), message ? 1 : 0);
+    if (message) {
+        QCOMPARE(text, QStringLiteral("Невозможно загрузить данные из Config.ini!"));
+        QCOMPARE(caption, QStringLiteral("Kelvane"));
+        QVERIFY(!frameVisible);
+    }
+    QCOMPARE(frame().settings().count(), lines);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+}
+
+void TestFrame::settingsFromCurrentDirectory()
+{
+    // The settings are read at creation from the current directory, never again.
+    const QByteArray config = "homepage=first\r\n";
+    makeFrame(&config);
+    QFile file(m_config->path() + QLatin1String("/config.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("homepage=second\r\n");
+    file.close();
+    QCOMPARE(frame().settings().valueOf("homepage"), QByteArray("first"));
+}
+
+void TestFrame::messageBox()
+{
+    const QString text = QString(QStringLiteral("Очень длинное сообщение ")).repeated(40);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
+        QRect geometry;
+        QString caption;
+        QString shown;
+        int buttons = 0;
+        ModalHandler modal(
+                [&](QWidget *box) {
+                    caption = box->windowTitle();
+                    shown = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+                    geometry = box->frameGeometry();
+                    const auto all = box->findChildren<QPushButton *>();
+                    buttons = int(all.size());
+                    if (buttons == 1 && all[0]->text() == QLatin1String("OK")) {
+                        QVERIFY(all[0]->isDefault());
+                    }
+                    QCOMPARE(box->findChildren<QLabel *>().size(), 1); // no icon
+                },
+                key);
+        showMessage(text);
+        QCOMPARE(modal.handled(), 1);
+        QCOMPARE(caption, QStringLiteral("Kelvane"));
+        QCOMPARE(shown, text);
+        QCOMPARE(buttons, 1);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(geometry.width() <= screen.width() / 2 + 60, qPrintable(QString::number(geometry.width())));
+        QVERIFY(geometry.width() >= screen.width() / 2 - 60);
+        QVERIFY(qAbs(geometry.center().x() - screen.center().x()) <= 2);
+        QVERIFY(qAbs(geometry.center().y() - screen.center().y()) <= 2);
+    }
+}
+
+void TestFrame::failureReportText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
+    QTest::newRow("digit") << "List index out of bounds (5" << "List index out of bounds (5.";
+    QTest::newRow("bracket") << "List index out of bounds (5)" << "List index out of bounds (5)";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("bang") << "Стоп!" << "Стоп!";
+    QTest::newRow("comma") << "a," << "a,";
+    QTest::newRow("space") << "a " << "a ";
+    QTest::newRow("slash") << "/tmp/" << "/tmp/.";
+    QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestFrame::failureReportText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(kelvane::failureReportText(text), shown);
+}
+
+void TestFrame::failurePolicies()
+{
+    auto failing = [] { throw Failure(QStringLiteral("Cannot open file x")); };
+
+    {
+        ModalHandler none([](QWidget *) {});
+        ignoreFailures(failing)();
+        QTest::qWait(30);
+        QCOMPARE(none.handled(), 0);
+    }
+
+    QString text;
+    {
+        ModalHandler message([&](QWidget *box) {
+            text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+        });
+        showOnFailure(QStringLiteral("Невозможно открыть!"), failing)();
+        QCOMPARE(message.handled(), 1);
+    }
+    QCOMPARE(text, QStringLiteral("Невозможно открыть!"));
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    ModalHandler report([&](QWidget *box) {
+        auto *messageBox = qobject_cast<QMessageBox *>(box);
+        QVERIFY(messageBox);
+        icon = messageBox->icon();
+        text = messageBox->text();
+        caption = messageBox->windowTitle();
+    });
+    reportFailures(failing)();
+    QCOMPARE(report.handled(), 1);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(caption, QStringLiteral("Kelvane"));
+    QCOMPARE(text, QStringLiteral("Cannot open file x."));
+
+    // A handler that takes a signal's arguments gets them through the wrapper.
+    QLineEdit edit;
+    QString got;
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit,
+                     reportFailures([&](const QString &t) { got = t; }));
+    edit.setText(QStringLiteral("abc"));
+    QCOMPARE(got, QStringLiteral("abc"));
+}
+
+namespace {
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw Failure(QStringLiteral("Unable to insert a line"));
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+void TestFrame::escapedFailureReachesReport()
+{
+    Thrower thrower;
+    QString text;
+    ModalHandler report([&](QWidget *box) { text = qobject_cast<QMessageBox *>(box)->text(); });
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTRY_COMPARE(report.handled(), 1);
+    QCOMPARE(text, QStringLiteral("Unable to insert a line."));
+    // The program goes on.
+    QVERIFY(frame().isVisible());
+}
+
+void TestFrame::windowCommands()
+{
+    QList<QMdiSubWindow *> windows;
+    for (int i = 0; i < 3; ++i)
+        windows << addSubWindow(frame());
+    const QRect area = frame().clientArea()->viewport()->rect();
+
+    action(frame(), "WindowTileHorizontal1")->trigger();
+    int height = 0;
+    for (QMdiSubWindow *w : windows) {
+        QCOMPARE(w->geometry().left(), area.left());
+        QCOMPARE(w->geometry().width(), area.width());
+        height += w->geometry().height();
+    }
+    QCOMPARE(height, area.height());
+    QSet<int> tops;
+    for (QMdiSubWindow *w : windows)
+        tops.insert(w->geometry().top());
+    QCOMPARE(tops.size(), 3);
+
+    action(frame(), "WindowTileVertical1")->trigger();
+    int width = 0;
+    QSet<int> lefts;
+    for (QMdiSubWindow *w : windows) {
+        QCOMPARE(w->geometry().top(), area.top());
+        QCOMPARE(w->geometry().height(), area.height());
+        width += w->geometry().width();
+        lefts.insert(w->geometry().left());
+    }
+    QCOMPARE(width, area.width());
+    QCOMPARE(lefts.size(), 3);
+
+    action(frame(), "WindowCascade1")->trigger();
+    QSet<int> cascaded;
+    for (QMdiSubWindow *w : windows)
+        cascaded.insert(w->geometry().top());
+    QCOMPARE(cascaded.size(), 3);
+
+    // A minimised window is left alone by tiling.
+    windows[0]->showMinimized();
+    action(frame(), "WindowTileHorizontal1")->trigger();
+    QVERIFY(windows[0]->isMinimized());
+    QCOMPARE(windows[1]->geometry().height() + windows[2]->geometry().height(), area.height());
+
+    action(frame(), "WindowMinimizeAll1")->trigger();
+    for (QMdiSubWindow *w : windows)
+        QVERIFY(w->isMinimized());
+}
+
+void TestFrame::closeCommand()
+{
+    addSubWindow(frame());
+    QMdiSubWindow *second = addSubWindow(frame());
+    frame().clientArea()->setActiveSubWindow(second);
+    QPointer<QMdiSubWindow> watch(second);
+    action(frame(), "FileClose1")->trigger();
+    QTRY_VERIFY(watch.isNull());
+    QCOMPARE(frame().pageWindowCount(), 1);
+}
+
+void TestFrame::exitEndsProgramWithOtherWindowShown()
+{
+    QWidget other; // stands in for the text window
+    other.show();
+    addSubWindow(frame());
+    addSubWindow(frame());
+    bool timedOut = false;
+    QTimer::singleShot(20, &frame(), [this] { action(frame(), "FileExit1")->trigger(); });
+    QTimer::singleShot(5000, [&] { timedOut = true; QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!timedOut);
+    QVERIFY(!frame().isVisible());
+}
+
+void TestFrame::openDialog()
+{
+    QFileDialog *dialog = frame().openDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Открыть в Kelvane"));
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({ "Страницы HTML (*.*htm*)", "Текст (*.txt)", "Все файлы (*)" }));
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+
+    // Qt's own texts are Russian.
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(box);
+    QStringList texts;
+    for (QAbstractButton *b : box->buttons())
+        texts << b->text();
+    QVERIFY2(texts.contains(QStringLiteral("&Открыть")) || texts.contains(QStringLiteral("Открыть")),
+             qPrintable(texts.join(QLatin1Char(','))));
+    QVERIFY2(texts.contains(QStringLiteral("Отмена")), qPrintable(texts.join(QLatin1Char(','))));
+
+    // A name that does not exist is accepted and comes back as a full path.
+    QTemporaryDir dir;
+    ModalHandler modal1([&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(d);
+        d->setDirectory(dir.path());
+        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("нет такого.html"));
+    });
+    QVERIFY(frame().executeOpenDialog());
+    QCOMPARE(frame().openDialogFileName(), dir.path() + QStringLiteral("/нет такого.html"));
+
+    ModalHandler modal2([](QWidget *) {}, Qt::Key_Escape);
+    QVERIFY(!frame().executeOpenDialog());
+}
+
+void TestFrame::openDialogKeepsNameFolderAndFilter()
+{
+    QTemporaryDir dir;
+    ModalHandler modal3([&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        d->setDirectory(dir.path());
+        d->selectNameFilter(QStringLiteral("Текст (*.txt)"));
+        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("notes.txt"));
+    });
+    QVERIFY(frame().executeOpenDialog());
+
+    QString folder, filter, name;
+    ModalHandler modal4([&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        folder = d->directory().absolutePath();
+        filter = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
+        name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+    }, Qt::Key_Escape);
+    QVERIFY(!frame().executeOpenDialog());
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
+    // Only the filter's name is shown.
+    QCOMPARE(filter, QStringLiteral("Текст"));
+    QCOMPARE(name, QStringLiteral("notes.txt"));
+}
+
+void TestFrame::openDialogFiltersIgnoreCase()
+{
+    QTemporaryDir dir;
+    for (const char *name : { "PAGE.HTML", "page.htm", "notes.txt", "README" }) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList pages, all;
+    auto shown = [](QFileDialog *d) {
+        QStringList names;
+        auto *view = d->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QAbstractItemModel *model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names << model->index(i, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    ModalHandler modal5([&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        d->setDirectory(dir.path());
+        d->selectNameFilter(QStringLiteral("Страницы HTML (*.*htm*)"));
+        QTRY_COMPARE(shown(d).size(), 2);
+        pages = shown(d);
+        d->selectNameFilter(QStringLiteral("Все файлы (*)"));
+        QTRY_COMPARE(shown(d).size(), 4);
+        all = shown(d);
+    }, Qt::Key_Escape);
+    frame().executeOpenDialog();
+    QCOMPARE(pages, QStringList({ "PAGE.HTML", "page.htm" }));
+    QCOMPARE(all, QStringList({ "PAGE.HTML", "README", "notes.txt", "page.htm" }));
+}
+
+void TestFrame::aboutBox()
+{
+    TAboutBox *box = m_windows->AboutBox.get();
+    QVERIFY(!box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(box->size(), QSize(223, 130));
+    QCOMPARE(box->minimumSize(), box->maximumSize());
+
+    struct Expect { const char *name; QRect geometry; QString text; };
+    const Expect labels[] = {
+        { "Label1", QRect(62, 0, 99, 16), QStringLiteral("Kelvane") },
+        { "Label2", QRect(62, 21, 99, 13), QStringLiteral("Версия 0.5b") },
+        { "Label3", QRect(11, 43, 193, 13), QStringLiteral("Автор программы: Команда Kelvane") },
+        { "Label4", QRect(56, 64, 109, 13), QStringLiteral("www.example.org") },
+        { "Label5", QRect(64, 80, 91, 13), QStringLiteral("dev@example.org") },
+    };
+    for (const Expect &e : labels) {
+        auto *label = box->findChild<QLabel *>(QString::fromLatin1(e.name));
+        QVERIFY2(label, e.name);
+        QCOMPARE(label->geometry(), e.geometry);
+        QCOMPARE(label->text(), e.text);
+        // The text fits its place.
+        QVERIFY2(label->fontMetrics().horizontalAdvance(e.text) <= e.geometry.width(), e.name);
+    }
+    auto *label1 = box->findChild<QLabel *>(QStringLiteral("Label1"));
+    QVERIFY(label1->font().bold());
+    QCOMPARE(label1->font().pointSize(), 10);
+    QCOMPARE(box->font().pointSize(), 8);
+
+    auto *ok = box->findChild<QPushButton *>(QStringLiteral("OKButton"));
+    QCOMPARE(ok->geometry(), QRect(104, 106, 113, 23));
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QVERIFY(ok->isDefault());
+
+    // Shown modally by the menu command, with the focus on OK.
+    QWidget *focused = nullptr;
+    bool modal = false;
+    ModalHandler modal6([&](QWidget *w) {
+        modal = w == box;
+        focused = QApplication::focusWidget();
+    });
+    action(frame(), "HelpAbout1")->trigger();
+    QVERIFY(modal);
+    QCOMPARE(focused, ok);
+    QVERIFY(!box->isVisible());
+}
+
+void TestFrame::aboutBoxKeysAndPosition()
+{
+    TAboutBox *box = m_windows->AboutBox.get();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint firstCentre;
+    bool stayedOpen = false;
+    ModalHandler modal7([&](QWidget *) {
+        firstCentre = box->geometry().center();
+        QTest::keyClick(box, Qt::Key_Escape);
+        stayedOpen = box->isVisible();
+        box->move(box->pos() + QPoint(-40, 25));
+    });
+    box->execute();
+    QVERIFY(stayedOpen);
+    QVERIFY(qAbs(firstCentre.x() - screen.center().x()) <= 2);
+    QVERIFY(qAbs(firstCentre.y() - screen.center().y()) <= 2);
+
+    QPoint secondCentre;
+    ModalHandler modal8([&](QWidget *) { secondCentre = box->geometry().center(); });
+    box->execute();
+    QCOMPARE(secondCentre, firstCentre + QPoint(-40, 25));
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    TestFrame test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frame.moc"
