@@ -26,18 +26,29 @@ QList<QByteArray> LineList::splitLines(QByteArrayView data)
     if (const void *nul = std::memchr(data.data(), 0, data.size()))
         data = data.first(static_cast<const char *>(nul) - data.data());
 
+    // memchr is vectorised where a byte loop is not; each break is looked for once,
+    // and its position kept until the line start passes it.
+    const char *const begin = data.data();
+    const qsizetype size = data.size();
+    const auto next = [&](qsizetype from, char c) {
+        const void *hit = std::memchr(begin + from, c, size - from);
+        return hit ? static_cast<const char *>(hit) - begin : size;
+    };
     QList<QByteArray> lines;
-    const char *p = data.data();
-    const char *const end = p + data.size();
-    while (p != end) {
-        const char *q = p;
-        while (q != end && *q != '\r' && *q != '\n')
-            ++q;
-        lines.append(QByteArray(p, q - p));
-        if (q == end)
+    qsizetype p = 0;
+    qsizetype cr = -1;
+    qsizetype lf = -1;
+    while (p != size) {
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        qsizetype q = std::min(cr, lf);
+        lines.append(QByteArray(begin + p, q - p));
+        if (q == size)
             break;
         // CR LF is one break; LF CR is two.
-        if (*q++ == '\r' && q != end && *q == '\n')
+        if (begin[q++] == '\r' && q != size && begin[q] == '\n')
             ++q;
         p = q;
     }
@@ -161,6 +172,17 @@ qsizetype LineList::find(QByteArrayView text) const
 {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         if (codepage::equalsIgnoringCase(m_lines[i], text))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype LineList::findPrefix(QByteArrayView prefix) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QByteArray &line = m_lines[i];
+        if (line.size() >= prefix.size()
+            && codepage::equalsIgnoringCase(QByteArrayView(line).first(prefix.size()), prefix))
             return i;
     }
     return -1;

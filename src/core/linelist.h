@@ -36,6 +36,8 @@ public:
     void clear();
     qsizetype add(const QByteArray &line); // the index where the line went
     qsizetype find(QByteArrayView text) const;
+    // The first line that begins with prefix, letter case ignored (inline completion).
+    qsizetype findPrefix(QByteArrayView prefix) const;
     QByteArray valueOf(QByteArrayView name) const;
 
     const QList<QByteArray> &lines() const { return m_lines; }

@@ -42,7 +42,8 @@ void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode m
         file.cancelWriting();
         throw writeFailure();
     }
-    if (!file.commit())
+    // commit() syncs too, but does not say when that fails.
+    if (::fdatasync(file.handle()) != 0 || !file.commit())
         throw writeFailure();
     syncDirectoryOf(fileName);
 }

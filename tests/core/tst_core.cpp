@@ -1,0 +1,836 @@
+#include "codepage.h"
+#include "failure.h"
+#include "linelist.h"
+
+#include <QAbstractItemModelTester>
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using kelvane::Failure;
+using kelvane::LineList;
+namespace codepage = kelvane::codepage;
+
+namespace {
+
+QByteArray cp(const QString &text)
+{
+    return codepage::encode(text);
+}
+
+// The text of the failure f throws, or a marker when it throws none.
+template<typename F> QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const Failure &failure) {
+        return failure.text();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Everything in a directory, hidden files included: a failed save must leave no temporary file.
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct ChildRun
+{
+    QString report; // what the body returned
+    QString setupError; // why the body could not run; the test is skipped then
+    bool crashed = false;
+};
+
+enum class User { Same, Unprivileged };
+
+// Runs body in a forked child and returns its report. Root reads and replaces files
+// whatever their mode, so for User::Unprivileged a root child becomes "nobody" first.
+ChildRun runInChild(const std::function<QString()> &body, User user)
+{
+    ChildRun run;
+    const passwd *pw = nullptr;
+    if (user == User::Unprivileged && ::geteuid() == 0) {
+        pw = ::getpwnam("nobody");
+        if (!pw) {
+            run.setupError = QStringLiteral("there is no user \"nobody\" to drop root to");
+            return run;
+        }
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        run.setupError = QStringLiteral("pipe() failed");
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        run.setupError = QStringLiteral("fork() failed");
+        return run;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        if (pw
+            && (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0
+                || ::setuid(pw->pw_uid) != 0)) {
+            out = "\x01"
+                  "cannot become nobody";
+        } else {
+            try {
+                out = body().toUtf8();
+            } catch (...) {
+                out = "(unexpected exception)";
+            }
+        }
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, out.size() - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    run.crashed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (out.startsWith('\x01'))
+        run.setupError = QString::fromUtf8(out.mid(1));
+    else
+        run.report = QString::fromUtf8(out);
+    return run;
+}
+
+// A directory under the system's temporary directory that others may enter
+// (QTemporaryDir makes it 0700), for the cases run as "nobody".
+bool openUp(const QTemporaryDir &dir, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(dir.path()).constData(), mode) == 0;
+}
+
+LineList &filled(LineList &list, const QByteArrayList &lines)
+{
+    for (const QByteArray &line : lines)
+        list.add(line);
+    return list;
+}
+
+} // namespace
+
+class tst_Core : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void codepageRoundTripsEveryByte();
+    void codepageEncode_data();
+    void codepageEncode();
+    void codepageFoldsCyrillicCase();
+
+    void load_data();
+    void load();
+    void loadFailure_data();
+    void loadFailure();
+    void loadUnreadableFile();
+    void loadLargeFile();
+
+    void saveEmptyListTruncatesToZeroBytes();
+    void saveFailure_data();
+    void saveFailure();
+    void saveFailsWhenTheDiskFills_data();
+    void saveFailsWhenTheDiskFills();
+    void saveKeepsReadOnlyFile();
+
+    void getOutOfBounds_data();
+    void getOutOfBounds();
+    void remove_data();
+    void remove();
+    void capacity();
+
+    void find_data();
+    void find();
+    void valueOf_data();
+    void valueOf();
+
+    void sortedAdd_data();
+    void sortedAdd();
+    void sortedLoad_data();
+    void sortedLoad();
+    void sortedListSurvivesSaveAndLoad();
+
+    void modelFollowsTheList();
+};
+
+void tst_Core::initTestCase()
+{
+    QVERIFY2(codepage::isAvailable(), "no Windows-1251 codec: every byte test below is moot");
+
+    // Sorted lists collate under the default locale; pin it so that the orders below hold.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(QCollator().locale().language(), QLocale::Russian);
+}
+
+void tst_Core::codepageRoundTripsEveryByte()
+{
+    QSet<QChar> seen;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const QString decoded = codepage::decode(byte);
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(codepage::encode(decoded), byte);
+        seen.insert(decoded.front());
+    }
+    QCOMPARE(seen.size(), 256);
+
+    QCOMPARE(codepage::decode("\x98"), QString(QChar(0x0098)));
+    QCOMPARE(codepage::decode("\x88"), QString(QChar(0x20AC)));
+    QCOMPARE(codepage::decode("\xcf\xf0\xe8\xe2\xe5\xf2"), QStringLiteral("Привет"));
+}
+
+void tst_Core::codepageEncode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("ASCII") << QStringLiteral("http://a.ru/?q=1") << QByteArray("http://a.ru/?q=1");
+    QTest::newRow("Cyrillic") << QStringLiteral("Привет, Ёж")
+                              << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xe6");
+    QTest::newRow("euro sign") << QStringLiteral("5 €") << QByteArray("5 \x88");
+    QTest::newRow("numero sign") << QStringLiteral("№1")
+                                 << QByteArray("\xb9"
+                                               "1");
+    QTest::newRow("control byte 0x1A survives") << QStringLiteral("a\x1a") << QByteArray("a\x1a");
+    QTest::newRow("CJK is missing") << QStringLiteral("a中b") << QByteArray("a?b");
+    QTest::newRow("Latin-1 letter is missing") << QStringLiteral("café") << QByteArray("caf?");
+    QTest::newRow("emoji is one character") << QStringLiteral("a😀b") << QByteArray("a?b");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+}
+
+void tst_Core::codepageEncode()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(codepage::encode(text), bytes);
+}
+
+void tst_Core::codepageFoldsCyrillicCase()
+{
+    // А..Я at 0xC0..0xDF, а..я at 0xE0..0xFF.
+    for (int i = 0; i < 32; ++i) {
+        QCOMPARE(codepage::fold(0xC0 + i), codepage::fold(0xE0 + i));
+        if (i > 0)
+            QVERIFY(codepage::fold(0xC0 + i) != codepage::fold(0xC0 + i - 1));
+    }
+    QCOMPARE(codepage::fold(0xA8), codepage::fold(0xB8)); // Ё ё
+    QCOMPARE(codepage::fold(0xAF), codepage::fold(0xBF)); // Ї ї
+    QCOMPARE(codepage::fold(0xA5), codepage::fold(0xB4)); // Ґ ґ
+    QVERIFY(codepage::fold(0xB8) != codepage::fold(0xE5)); // ё is not е
+    QVERIFY(codepage::fold('A') != codepage::fold(0xC0)); // Latin A is not Cyrillic А
+    QCOMPARE(codepage::fold('Z'), codepage::fold('z'));
+}
+
+// One table for the line-file rules: the bytes of a file, the lines they load as,
+// and the bytes the same list saves as.
+void tst_Core::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArrayList { "a", "b" }
+                           << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF CR is two breaks")
+        << QByteArray("a\n\rb") << QByteArrayList { "a", "", "b" } << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArrayList { "a", "", "b" }
+                              << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArrayList { "a", "b" }
+                             << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArrayList { "a", "b" }
+                             << QByteArray("a\r\nb\r\n");
+    QTest::newRow("no final break")
+        << QByteArray("a\r\nb") << QByteArrayList { "a", "b" } << QByteArray("a\r\nb\r\n");
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << QByteArrayList { "" }
+                                << QByteArray("\r\n");
+    QTest::newRow("blank lines") << QByteArray("\r\n\n\r\n") << QByteArrayList { "", "", "" }
+                                 << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList() << QByteArray();
+    QTest::newRow("NUL in a line")
+        << QByteArrayLiteral("x\0y\r\nz") << QByteArrayList { "x" } << QByteArray("x\r\n");
+    QTest::newRow("NUL after a break")
+        << QByteArrayLiteral("x\r\n\0y\r\n") << QByteArrayList { "x" } << QByteArray("x\r\n");
+    QTest::newRow("NUL between CR and LF")
+        << QByteArrayLiteral("x\r\0\ny") << QByteArrayList { "x" } << QByteArray("x\r\n");
+    QTest::newRow("NUL first") << QByteArrayLiteral("\0abc\r\n") << QByteArrayList()
+                               << QByteArray();
+    QTest::newRow("binary") << QByteArrayLiteral("MZ\x90\r\n\x03\xff\x1a\x7f\0\0\x04\r\n\xb8")
+                            << QByteArrayList { "MZ\x90", "\x03\xff\x1a\x7f" }
+                            << QByteArray("MZ\x90\r\n\x03\xff\x1a\x7f\r\n");
+    QTest::newRow("tabs and spaces kept")
+        << QByteArray(" a\t b \t\r\n\t\r\n  ") << QByteArrayList { " a\t b \t", "\t", "  " }
+        << QByteArray(" a\t b \t\r\n\t\r\n  \r\n");
+
+    QByteArray high;
+    for (int b = 0x80; b < 0x100; ++b)
+        high.append(char(b));
+    QTest::newRow("bytes 0x80-0xFF kept")
+        << high + "\r\n" + cp(QStringLiteral("Закладки"))
+        << QByteArrayList { high, cp(QStringLiteral("Закладки")) }
+        << high + "\r\n" + cp(QStringLiteral("Закладки")) + "\r\n";
+}
+
+void tst_Core::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, saved);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.txt"));
+    const QString output = dir.filePath(QStringLiteral("out.txt"));
+    QVERIFY(writeFile(input, file));
+    // Saving over a longer file must cut it.
+    QVERIFY(writeFile(output, QByteArray(4096, 'z')));
+
+    LineList list;
+    list.add("earlier");
+    list.load(input);
+    QCOMPARE(list.lines(), lines);
+    QCOMPARE(list.count(), lines.size());
+
+    list.save(output);
+    QCOMPARE(readFile(output), saved);
+}
+
+void tst_Core::loadFailure_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("missing file") << QStringLiteral("missing.kvn");
+    QTest::newRow("missing directory") << QStringLiteral("nowhere/pages.kvn");
+    QTest::newRow("directory") << QStringLiteral("subdir");
+    // Reading a pipe would wait for a writer that never comes.
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+}
+
+void tst_Core::loadFailure()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("subdir")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600),
+             0);
+    const QString path = dir.filePath(name);
+
+    LineList list;
+    list.add("one");
+    list.add("two");
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+
+    QCOMPARE(failureOf([&] { list.load(path); }), QStringLiteral("Cannot open file ") + path);
+    QCOMPARE(list.lines(), (QByteArrayList { "one", "two" }));
+    QCOMPARE(resets.count(), 0);
+}
+
+void tst_Core::loadUnreadableFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(openUp(dir, 0755));
+    const QString readable = dir.filePath(QStringLiteral("readable.kvn"));
+    const QString secret = dir.filePath(QStringLiteral("secret.kvn"));
+    QVERIFY(writeFile(readable, "visible\r\n"));
+    QVERIFY(writeFile(secret, "hidden\r\n"));
+    QVERIFY(
+        QFile::setPermissions(readable, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+
+    const ChildRun run = runInChild(
+        [&]() -> QString {
+            if (::access(QFile::encodeName(secret).constData(), R_OK) == 0)
+                return QStringLiteral("(still readable)");
+            LineList list;
+            // The readable file proves that the directory is within reach.
+            list.load(readable);
+            const QString failure = failureOf([&] { list.load(secret); });
+            return failure + QLatin1Char('|') + QString::fromLatin1(list.get(0));
+        },
+        User::Unprivileged);
+    if (!run.setupError.isEmpty())
+        QSKIP(qPrintable(run.setupError));
+    if (run.report == QStringLiteral("(still readable)"))
+        QSKIP("this user reads files of mode 000 (a capability?), so no file is unreadable");
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.report, QStringLiteral("Cannot open file ") + secret + QStringLiteral("|visible"));
+}
+
+void tst_Core::loadLargeFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.kvn"));
+
+    QByteArray data;
+    data.reserve(52 * 1024 * 1024 + 64);
+    qsizetype lines = 0;
+    while (data.size() < 50 * 1024 * 1024) {
+        data += "http://www.example.ru/catalogue/item?id=" + QByteArray::number(lines) + "\r\n";
+        ++lines;
+    }
+    QVERIFY(writeFile(path, data));
+
+    LineList list;
+    list.load(path);
+    QCOMPARE(list.count(), lines);
+    QCOMPARE(list.get(0), QByteArray("http://www.example.ru/catalogue/item?id=0"));
+    QCOMPARE(list.get(lines / 2),
+             "http://www.example.ru/catalogue/item?id=" + QByteArray::number(lines / 2));
+    QCOMPARE(list.get(lines - 1),
+             "http://www.example.ru/catalogue/item?id=" + QByteArray::number(lines - 1));
+}
+
+void tst_Core::saveEmptyListTruncatesToZeroBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    QVERIFY(writeFile(path, "old\r\nlines\r\n"));
+
+    LineList().save(path);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).size(), 0);
+    QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("pages.kvn") });
+}
+
+void tst_Core::saveFailure_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("missing directory") << QStringLiteral("nowhere/pages.kvn");
+    QTest::newRow("directory") << QStringLiteral("subdir");
+    QTest::newRow("below a file") << QStringLiteral("file/pages.kvn");
+}
+
+void tst_Core::saveFailure()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("subdir")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("file")), "kept\r\n"));
+    const QString path = dir.filePath(name);
+    const QStringList before = entriesOf(dir.path());
+
+    LineList list;
+    list.add("line");
+    QCOMPARE(failureOf([&] { list.save(path); }), QStringLiteral("Cannot create file ") + path);
+    QCOMPARE(entriesOf(dir.path()), before);
+    QVERIFY(entriesOf(dir.filePath(QStringLiteral("subdir"))).isEmpty());
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), QByteArray("kept\r\n"));
+}
+
+void tst_Core::saveFailsWhenTheDiskFills_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("limit");
+
+    // A large block goes straight to the file; a small one waits in the buffer until commit.
+    QTest::newRow("large write") << 4000 << 8192;
+    QTest::newRow("small write, fails on commit") << 40 << 256;
+}
+
+void tst_Core::saveFailsWhenTheDiskFills()
+{
+    QFETCH(int, lines);
+    QFETCH(int, limit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    const QByteArray earlier = "http://earlier.ru/\r\n" + cp(QStringLiteral("Старая закладка\r\n"));
+    QVERIFY(writeFile(path, earlier));
+
+    // The file-size limit makes the write fail the way a full disk does.
+    const ChildRun run = runInChild(
+        [&]() -> QString {
+            LineList list;
+            for (int i = 0; i < lines; ++i)
+                list.add("http://www.example.ru/page/" + QByteArray::number(i));
+            const rlimit small { rlim_t(limit), rlim_t(limit) };
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                return QStringLiteral("(cannot limit the file size)");
+            return failureOf([&] { list.save(path); });
+        },
+        User::Same);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.report, QStringLiteral("Stream write error"));
+    QCOMPARE(readFile(path), earlier);
+    QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("pages.kvn") });
+}
+
+void tst_Core::saveKeepsReadOnlyFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Anyone may create files here, so only the file's own mode can stop the save.
+    QVERIFY(openUp(dir, 0777));
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    const QString other = dir.filePath(QStringLiteral("other.kvn"));
+    QVERIFY(writeFile(path, "old\r\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const ChildRun run = runInChild(
+        [&]() -> QString {
+            if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+                return QStringLiteral("(still writable)");
+            LineList list;
+            list.add("new");
+            const QString control = failureOf([&] { list.save(other); });
+            return control + QLatin1Char('|') + failureOf([&] { list.save(path); });
+        },
+        User::Unprivileged);
+    if (!run.setupError.isEmpty())
+        QSKIP(qPrintable(run.setupError));
+    if (run.report == QStringLiteral("(still writable)"))
+        QSKIP("this user writes read-only files (a capability?)");
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.report, QStringLiteral("(no failure)|Cannot create file ") + path);
+    QCOMPARE(readFile(path), QByteArray("old\r\n"));
+    QCOMPARE(readFile(other), QByteArray("new\r\n"));
+    QCOMPARE(entriesOf(dir.path()),
+             (QStringList { QStringLiteral("other.kvn"), QStringLiteral("pages.kvn") }));
+}
+
+void tst_Core::getOutOfBounds_data()
+{
+    QTest::addColumn<qsizetype>("index");
+
+    QTest::newRow("-1") << qsizetype(-1);
+    QTest::newRow("count") << qsizetype(3);
+    QTest::newRow("5") << qsizetype(5);
+}
+
+void tst_Core::getOutOfBounds()
+{
+    QFETCH(qsizetype, index);
+
+    LineList list;
+    filled(list, { "a", "b", "c" });
+    QCOMPARE(list.get(2), QByteArray("c"));
+    QCOMPARE(failureOf([&] { list.get(index); }),
+             QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+void tst_Core::remove_data()
+{
+    QTest::addColumn<qsizetype>("index");
+    QTest::addColumn<QByteArrayList>("after");
+
+    QTest::newRow("first") << qsizetype(0) << QByteArrayList { "b", "c" };
+    QTest::newRow("last") << qsizetype(2) << QByteArrayList { "a", "b" };
+    QTest::newRow("-1 does nothing") << qsizetype(-1) << QByteArrayList { "a", "b", "c" };
+    QTest::newRow("count does nothing") << qsizetype(3) << QByteArrayList { "a", "b", "c" };
+}
+
+void tst_Core::remove()
+{
+    QFETCH(qsizetype, index);
+    QFETCH(QByteArrayList, after);
+
+    LineList list;
+    filled(list, { "a", "b", "c" });
+    list.remove(index);
+    QCOMPARE(list.lines(), after);
+}
+
+void tst_Core::capacity()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("three.kvn"));
+    QVERIFY(writeFile(path, "1\r\n2\r\n3\r\n"));
+
+    LineList list;
+    list.setCapacity(2);
+    filled(list, { "a", "b" });
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QCOMPARE(failureOf([&] { list.add("c"); }), QStringLiteral("Unable to insert a line"));
+    QCOMPARE(failureOf([&] { list.load(path); }), QStringLiteral("Unable to insert a line"));
+    QCOMPARE(list.lines(), (QByteArrayList { "a", "b" }));
+    QCOMPARE(inserted.count(), 0);
+}
+
+void tst_Core::find_data()
+{
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("index");
+
+    const QByteArrayList abc { "x", "Abc", "y" };
+    QTest::newRow("case ignored") << abc << QByteArray("aBC") << qsizetype(1);
+    QTest::newRow("exact") << abc << QByteArray("Abc") << qsizetype(1);
+    QTest::newRow("trailing space") << abc << QByteArray("Abc ") << qsizetype(-1);
+    QTest::newRow("prefix") << abc << QByteArray("Ab") << qsizetype(-1);
+    QTest::newRow("first of two") << QByteArrayList { "x", "ABC", "abc" } << QByteArray("abc")
+                                  << qsizetype(1);
+    QTest::newRow("empty line") << QByteArrayList { "x", "", "" } << QByteArray() << qsizetype(1);
+    QTest::newRow("none") << abc << QByteArray("z") << qsizetype(-1);
+    QTest::newRow("Cyrillic case ignored") << QByteArrayList { "x", cp(QStringLiteral("Привет")) }
+                                           << cp(QStringLiteral("пРИВЕТ")) << qsizetype(1);
+    QTest::newRow("Ё and ё") << QByteArrayList { cp(QStringLiteral("Ёлка")) }
+                             << cp(QStringLiteral("ёЛКА")) << qsizetype(0);
+    QTest::newRow("ё is not е") << QByteArrayList { cp(QStringLiteral("ёлка")) }
+                                << cp(QStringLiteral("елка")) << qsizetype(-1);
+    QTest::newRow("Latin A is not Cyrillic А")
+        << QByteArrayList { "A" } << cp(QStringLiteral("А")) << qsizetype(-1);
+}
+
+void tst_Core::find()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, index);
+
+    LineList list;
+    QCOMPARE(filled(list, lines).find(text), index);
+}
+
+void tst_Core::valueOf_data()
+{
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("after the first =") << QByteArrayList { "[main]", "HomePage=a=b" }
+                                       << QByteArray("homepage") << QByteArray("a=b");
+    QTest::newRow("no =") << QByteArrayList { "homepage" } << QByteArray("homepage")
+                          << QByteArray();
+    QTest::newRow("line without = skipped")
+        << QByteArrayList { "homepage", "homepage=x" } << QByteArray("homepage") << QByteArray("x");
+    QTest::newRow("space before =")
+        << QByteArrayList { "homepage =x" } << QByteArray("homepage") << QByteArray();
+    QTest::newRow("value not trimmed")
+        << QByteArrayList { "showcaptions= 0 " } << QByteArray("showcaptions") << QByteArray(" 0 ");
+    QTest::newRow("first of two wins") << QByteArrayList { "homepage=one", "HOMEPAGE=two" }
+                                       << QByteArray("homepage") << QByteArray("one");
+    QTest::newRow("empty value") << QByteArrayList { "homepage=", "homepage=late" }
+                                 << QByteArray("homepage") << QByteArray();
+    QTest::newRow("name is a prefix")
+        << QByteArrayList { "home=x", "homepages=y" } << QByteArray("homepage") << QByteArray();
+    // The line's name ends at its first "=", so a name holding "=" never matches.
+    QTest::newRow("name holding =")
+        << QByteArrayList { "a=b=c" } << QByteArray("a=b") << QByteArray();
+    QTest::newRow("Cyrillic name")
+        << QByteArrayList { cp(QStringLiteral("Адрес=http://я.рф")) } << cp(QStringLiteral("аДРЕС"))
+        << cp(QStringLiteral("http://я.рф"));
+    QTest::newRow("empty list") << QByteArrayList() << QByteArray("homepage") << QByteArray();
+}
+
+void tst_Core::valueOf()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+
+    LineList list;
+    QCOMPARE(filled(list, lines).valueOf(name), value);
+}
+
+// Russian collation puts Cyrillic before Latin, ignores case at this strength
+// and keeps е and ё apart.
+void tst_Core::sortedAdd_data()
+{
+    QTest::addColumn<QByteArrayList>("added");
+    QTest::addColumn<QByteArrayList>("sorted");
+    QTest::addColumn<qsizetype>("lastIndex"); // where the last line went
+
+    QTest::newRow("Latin and Cyrillic")
+        << QByteArrayList { "zebra", cp(QStringLiteral("Банан")), "abc",
+                            cp(QStringLiteral("яблоко")) }
+        << QByteArrayList { cp(QStringLiteral("Банан")), cp(QStringLiteral("яблоко")), "abc",
+                            "zebra" }
+        << qsizetype(1);
+    QTest::newRow("case ignored") << QByteArrayList { "ABD", "Abe", "abc" }
+                                  << QByteArrayList { "abc", "ABD", "Abe" } << qsizetype(0);
+    QTest::newRow("Cyrillic case ignored")
+        << QByteArrayList { cp(QStringLiteral("ЯБЛОКО")), cp(QStringLiteral("Вишня")),
+                            cp(QStringLiteral("банан")) }
+        << QByteArrayList { cp(QStringLiteral("банан")), cp(QStringLiteral("Вишня")),
+                            cp(QStringLiteral("ЯБЛОКО")) }
+        << qsizetype(0);
+    QTest::newRow("е before ё before ж")
+        << QByteArrayList { cp(QStringLiteral("жук")), cp(QStringLiteral("ёж")),
+                            cp(QStringLiteral("еж")) }
+        << QByteArrayList { cp(QStringLiteral("еж")), cp(QStringLiteral("ёж")),
+                            cp(QStringLiteral("жук")) }
+        << qsizetype(0);
+    // Equal lines stand side by side, each new one after the others.
+    QTest::newRow("equal lines") << QByteArrayList { "abc", "b", "ABC", "a", "Abc" }
+                                 << QByteArrayList { "a", "abc", "ABC", "Abc", "b" }
+                                 << qsizetype(3);
+}
+
+void tst_Core::sortedAdd()
+{
+    QFETCH(QByteArrayList, added);
+    QFETCH(QByteArrayList, sorted);
+    QFETCH(qsizetype, lastIndex);
+
+    LineList list(LineList::Order::Sorted);
+    qsizetype at = -1;
+    for (const QByteArray &line : added)
+        at = list.add(line);
+    QCOMPARE(list.lines(), sorted);
+    QCOMPARE(at, lastIndex);
+}
+
+void tst_Core::sortedLoad_data()
+{
+    QTest::addColumn<QByteArrayList>("file");
+    QTest::addColumn<QByteArrayList>("sorted");
+
+    QTest::newRow("unsorted file")
+        << QByteArrayList { "b", "ABC", cp(QStringLiteral("Банан")), "abc", "a" }
+        << QByteArrayList { cp(QStringLiteral("Банан")), "a", "ABC", "abc", "b" };
+    QTest::newRow("unsorted, equal lines in file order")
+        << QByteArrayList { "b", "abc", "ABC" } << QByteArrayList { "abc", "ABC", "b" };
+    QTest::newRow("file in order kept exactly")
+        << QByteArrayList { cp(QStringLiteral("Банан")), "Abc", "abc", "ABC", "b" }
+        << QByteArrayList { cp(QStringLiteral("Банан")), "Abc", "abc", "ABC", "b" };
+    QTest::newRow("in order, other case order")
+        << QByteArrayList { "abc", "ABC", "Abc" } << QByteArrayList { "abc", "ABC", "Abc" };
+    QTest::newRow("duplicates kept")
+        << QByteArrayList { "b", "a", "b", "a" } << QByteArrayList { "a", "a", "b", "b" };
+}
+
+void tst_Core::sortedLoad()
+{
+    QFETCH(QByteArrayList, file);
+    QFETCH(QByteArrayList, sorted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    QByteArray bytes;
+    for (const QByteArray &line : file)
+        bytes += line + "\r\n";
+    QVERIFY(writeFile(path, bytes));
+
+    LineList list(LineList::Order::Sorted);
+    list.load(path);
+    QCOMPARE(list.lines(), sorted);
+}
+
+void tst_Core::sortedListSurvivesSaveAndLoad()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    QVERIFY(writeFile(path, "http://b.ru/\r\nhttp://A.ru/\r\n" + cp(QStringLiteral("Ёлка\r\n"))));
+
+    LineList list(LineList::Order::Sorted);
+    list.load(path);
+    list.add("http://a.ru/");
+    list.add(cp(QStringLiteral("ёлка")));
+    list.save(path);
+    QCOMPARE(readFile(path),
+             cp(QStringLiteral("Ёлка\r\nёлка\r\n"))
+                 + "http://A.ru/\r\nhttp://a.ru/\r\nhttp://b.ru/\r\n");
+
+    LineList again(LineList::Order::Sorted);
+    again.load(path);
+    QCOMPARE(again.lines(), list.lines());
+}
+
+void tst_Core::modelFollowsTheList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.kvn"));
+    QVERIFY(writeFile(path, cp(QStringLiteral("Привет\r\nмир\r\nhttp://x.ru/\r\n"))));
+
+    LineList list(LineList::Order::Sorted);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+
+    list.load(path);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(list.index(0).data().toString(), QStringLiteral("мир"));
+    QCOMPARE(list.index(1).data().toString(), QStringLiteral("Привет"));
+    QCOMPARE(list.index(2).data(Qt::DisplayRole).toString(), QStringLiteral("http://x.ru/"));
+
+    list.add(cp(QStringLiteral("Новость")));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+    QCOMPARE(list.index(1).data().toString(), QStringLiteral("Новость"));
+
+    LineList history;
+    QAbstractItemModelTester historyTester(&history,
+                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy appended(&history, &QAbstractItemModel::rowsInserted);
+    filled(history, { "b", "a" });
+    QCOMPARE(appended.count(), 2);
+    QCOMPARE(appended.at(1).at(1).toInt(), 1);
+    QCOMPARE(history.index(1).data().toString(), QStringLiteral("a"));
+
+    QSignalSpy removed(&history, &QAbstractItemModel::rowsRemoved);
+    history.remove(0);
+    history.remove(5);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(history.rowCount(), 1);
+    history.clear();
+    QCOMPARE(history.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Core)
+#include "tst_core.moc"
