@@ -22,6 +22,9 @@ LineList::~LineList() = default;
 
 QList<QByteArray> LineList::splitLines(QByteArrayView data)
 {
+    // The data of an empty file may be a null pointer, which memchr must never get.
+    if (data.isEmpty())
+        return {};
     // Whatever follows a NUL is not part of the text.
     if (const void *nul = std::memchr(data.data(), 0, data.size()))
         data = data.first(static_cast<const char *>(nul) - data.data());

@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "handlers.h"
 #include "main.h"
+#include "unit2.h"
 #include "version.h"
 
 #include <QLibraryInfo>
@@ -41,7 +42,17 @@ void installQtTranslation(QCoreApplication *app)
 
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+namespace {
+// The web views and the frame share one graphics context; Qt WebEngine needs
+// this set before the application object exists.
+int &prepareApplication(int &argc)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(prepareApplication(argc), argv)
 {
     setApplicationName(applicationTitle());
     setApplicationVersion(QString::fromLatin1(fileVersion));
@@ -75,6 +86,9 @@ std::unique_ptr<Windows> createWindows()
     windows->MainForm = std::make_unique<TMainForm>();
     windows->AboutBox = std::make_unique<TAboutBox>(windows->MainForm.get());
     windows->MainForm->setAboutBox(windows->AboutBox.get());
+    TMainForm *frame = windows->MainForm.get();
+    windows->Form2 = std::make_unique<TForm2>([frame] { return frame->runOpenDialog(); });
+    frame->setTextWindow(windows->Form2.get());
     return windows;
 }
 

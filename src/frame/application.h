@@ -6,6 +6,7 @@
 
 class TMainForm;
 class TAboutBox;
+class TForm2;
 
 namespace kelvane {
 
@@ -27,12 +28,13 @@ struct Windows
 {
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<TForm2> Form2;
 
     Windows();
     ~Windows();
 };
 
-// Creates the frame (which loads the settings), then the about box, all hidden.
+// Creates the frame (which loads the settings), the about box and the text window, all hidden.
 std::unique_ptr<Windows> createWindows();
 
 } // namespace kelvane

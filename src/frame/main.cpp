@@ -1,6 +1,10 @@
 #include "main.h"
 
 #include "about.h"
+#include "activation.h"
+#include "childwin.h"
+#include "codepage.h"
+#include "webbrowser.h"
 #include "handlers.h"
 #include "icons.h"
 #include "messages.h"
@@ -9,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -30,6 +35,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createMenus();
     createOpenDialog();
     connect(m_clientArea, &QMdiArea::subWindowActivated, this, &TMainForm::updateActions);
+    m_activation = new ActivationTracker(this);
     updateActions();
 
     FormCreate();
@@ -160,6 +166,13 @@ void TMainForm::createOpenDialog()
                                    QStringLiteral("Все файлы (*)") });
 }
 
+std::optional<QString> TMainForm::runOpenDialog()
+{
+    if (!executeOpenDialog())
+        return std::nullopt;
+    return openDialogFileName();
+}
+
 bool TMainForm::executeOpenDialog()
 {
     if (!m_openFileName.isEmpty())
@@ -175,10 +188,44 @@ int TMainForm::pageWindowCount() const
     return int(m_clientArea->subWindowList().size());
 }
 
-void TMainForm::CreatePageWindow(const QByteArray &title)
+PageContext TMainForm::pageContext()
 {
-    // Page windows come with the browser control.
-    Q_UNUSED(title);
+    PageContext context;
+    context.settings = &m_settings;
+    context.openDialog = [this] { return runOpenDialog(); };
+    context.newPageWindow = [this] {
+        return CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
+    };
+    context.textWindow = m_textWindow;
+    return context;
+}
+
+TMDIChild *TMainForm::CreatePageWindow(const QString &title)
+{
+    auto *child = new TMDIChild(pageContext());
+    m_clientArea->addSubWindow(child);
+    // Placed by the area, at most the size the window was designed for.
+    const QSize room = m_clientArea->viewport()->size();
+    child->resize(child->size().boundedTo(room * 3 / 4).expandedTo(QSize(200, 120)));
+    child->show();
+    m_clientArea->setActiveSubWindow(child);
+    m_activation->activated(child);
+    child->setWindowTitle(title);
+    // A relative name is the current directory's; a directory is no file.
+    if (QFileInfo(title).isFile())
+        child->browser()->Navigate(title);
+    updateActions();
+    return child;
+}
+
+QList<TMDIChild *> TMainForm::pageWindows() const
+{
+    QList<TMDIChild *> pages;
+    for (QMdiSubWindow *window : m_clientArea->subWindowList()) {
+        if (auto *page = qobject_cast<TMDIChild *>(window))
+            pages.append(page);
+    }
+    return pages;
 }
 
 void TMainForm::updateActions()
@@ -202,6 +249,9 @@ void TMainForm::setHint(const QString &hint)
     if (hint == m_lastHint)
         return;
     m_lastHint = hint;
+    // With no page window the hint is shown nowhere.
+    if (auto *page = qobject_cast<TMDIChild *>(m_clientArea->currentSubWindow()))
+        page->setStatusText(hint);
     Q_EMIT hintChanged(hint);
 }
 
@@ -214,10 +264,13 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FileNew1Execute()
 {
+    CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
 }
 
 void TMainForm::FileOpen1Execute()
 {
+    if (executeOpenDialog())
+        CreatePageWindow(openDialogFileName());
 }
 
 void TMainForm::FileClose1Execute()

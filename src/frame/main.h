@@ -5,11 +5,17 @@
 #include <QByteArray>
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QFileDialog;
 class QMdiArea;
 class QMenu;
+class ActivationTracker;
 class TAboutBox;
+class TForm2;
+class TMDIChild;
+struct PageContext;
 
 // The frame: the page windows' container, the program-wide commands, the
 // settings and the open dialog that the other windows share.
@@ -22,6 +28,7 @@ public:
     ~TMainForm() override;
 
     void setAboutBox(TAboutBox *box) { m_aboutBox = box; }
+    void setTextWindow(TForm2 *window) { m_textWindow = window; }
 
     const kelvane::LineList &settings() const { return m_settings; }
     QMdiArea *clientArea() const { return m_clientArea; }
@@ -31,8 +38,12 @@ public:
     bool executeOpenDialog();
     QString openDialogFileName() const { return m_openFileName; }
     QFileDialog *openDialog() const { return m_openDialog; }
+    // The same, as the other windows are handed it: the chosen name, or nothing.
+    std::optional<QString> runOpenDialog();
 
-    void CreatePageWindow(const QByteArray &title);
+    // Makes a page window titled title, and opens title in it when it names a file.
+    TMDIChild *CreatePageWindow(const QString &title);
+    QList<TMDIChild *> pageWindows() const;
 
     // Recomputes which commands can be invoked.
     void updateActions();
@@ -56,6 +67,7 @@ private:
                         void (TMainForm::*handler)());
     QMenu *makeMenu(const char *name, const QString &caption, const QString &hint);
     void setHint(const QString &hint);
+    PageContext pageContext();
     void tileSubWindows(Qt::Orientation orientation);
 
     void FileNew1Execute();
@@ -73,6 +85,8 @@ private:
     QFileDialog *m_openDialog = nullptr;
     QString m_openFileName;
     TAboutBox *m_aboutBox = nullptr;
+    TForm2 *m_textWindow = nullptr;
+    ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
 
     QAction *FileNew1 = nullptr;

@@ -21,64 +21,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testutil.h"
+
 #include <functional>
 
 using namespace kelvane;
 
 namespace {
-
-// While it lives, runs check on the next modal box or dialog that opens, then
-// closes it with key (Qt::Key_unknown: rejects it). Counts what it handled.
-class ModalHandler
-{
-public:
-    ModalHandler(std::function<void(QWidget *)> check, Qt::Key key = Qt::Key_Return)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, check, key] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            m_timer.stop();
-            ++m_handled;
-            check(modal);
-            if (!modal->isVisible())
-                return;
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && key == Qt::Key_unknown)
-                dialog->reject();
-            else
-                QTest::keyClick(modal, key);
-        });
-        m_timer.start();
-    }
-    int handled() const { return m_handled; }
-
-private:
-    QTimer m_timer;
-    int m_handled = 0;
-};
-
-// A current directory of the test's own, with config.ini as given.
-class ConfigDir
-{
-public:
-    explicit ConfigDir(const QByteArray *content)
-    {
-        m_previous = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        if (content) {
-            QFile file(m_dir.filePath(QStringLiteral("config.ini")));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(*content);
-        }
-    }
-    ~ConfigDir() { QDir::setCurrent(m_previous); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
-};
 
 QAction *action(TMainForm &frame, const char *name)
 {
@@ -307,11 +256,13 @@ void TestFrame::applicationShortcutFromAnotherWindow()
     QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 0);
 
-    // Ctrl+O runs the open dialog as the menu entry would... once page windows exist;
-    // for now it must at least reach the command.
-    QSignalSpy opens(action(frame(), "FileOpen1"), &QAction::triggered);
+    // Ctrl+O runs the open dialog as the menu entry does; cancelling it opens nothing.
+    const int pages = frame().pageWindowCount();
+    ModalHandler dialog([](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
+                        Qt::Key_unknown);
     QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(opens.count(), 1);
+    QCOMPARE(dialog.handled(), 1);
+    QCOMPARE(frame().pageWindowCount(), pages);
 }
 
 void TestFrame::settings_data()

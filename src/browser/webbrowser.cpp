@@ -1,0 +1,304 @@
+#include "webbrowser.h"
+
+#include "codepage.h"
+#include "failure.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+// The view a page lives in, if it still has one: the save dialog sits on its window.
+QWidget *windowOf(QWebEnginePage *page)
+{
+    QWidget *view = page ? QWebEngineView::forPage(page) : nullptr;
+    return view ? view->window() : nullptr;
+}
+
+// The engine drops a download that is neither accepted nor cancelled before this
+// returns, so the dialog has to run here, modally.
+void askWhereToSave(QWebEngineDownloadRequest *download)
+{
+    QPointer<QWebEngineDownloadRequest> guard(download);
+    QFileDialog dialog(windowOf(download->page()), QStringLiteral("Сохранить"));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(download->downloadDirectory());
+    dialog.selectFile(download->downloadFileName());
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (!guard)
+        return;
+    if (!chosen) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(dialog.selectedFiles().constFirst());
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+}
+
+// Every page is on the default profile, and one question per download is enough.
+void askWhereToSaveDownloads()
+{
+    static const bool connected = [] {
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &askWhereToSave);
+        return true;
+    }();
+    Q_UNUSED(connected);
+}
+
+// The error code of an address that is no URL, shown only when nothing else describes it.
+constexpr quint32 invalidUrl = 0x800c0002;
+
+// The engine silently ignores such an address ("http://" alone).
+bool needsHostButHasNone(const QUrl &url)
+{
+    static const QStringList schemes = { QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("ftp"), QStringLiteral("ws"),
+                                         QStringLiteral("wss") };
+    return url.host().isEmpty() && schemes.contains(url.scheme());
+}
+
+bool isAboutBlank(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
+}
+
+// Shown as itself in a reported address: a character the code page holds
+// that cannot be mistaken for another one (no controls, blanks or invisible marks).
+bool readable(QChar c)
+{
+    if (c.unicode() < 0x80 || !c.isPrint() || c.isSpace() || c.category() == QChar::Other_Format)
+        return false;
+    return kelvane::codepage::decode(kelvane::codepage::encode(QStringView(&c, 1))) == c;
+}
+
+bool isCyrillic(QChar c)
+{
+    return c.unicode() >= 0x400 && c.unicode() <= 0x4FF;
+}
+
+// A host is shown in letters only when it cannot pass for another: every label
+// is Latin or Cyrillic, never both, and a Cyrillic name sits under a Cyrillic
+// top-level domain ("аpple.com" with a Cyrillic "а" keeps its ASCII form).
+bool readableHost(const QString &host)
+{
+    const QStringList labels = host.split(u'.');
+    bool anyCyrillic = false;
+    bool lastCyrillic = false;
+    for (const QString &label : labels) {
+        bool latin = false;
+        bool cyrillic = false;
+        for (const QChar c : label) {
+            if (isCyrillic(c) && readable(c))
+                cyrillic = true;
+            else if (c.isLetter() && c.unicode() < 0x80)
+                latin = true;
+            else if (!(c.isDigit() && c.unicode() < 0x80) && c != u'-')
+                return false;
+        }
+        if (latin && cyrillic)
+            return false;
+        anyCyrillic = anyCyrillic || cyrillic;
+        if (!label.isEmpty())
+            lastCyrillic = cyrillic;
+    }
+    return !anyCyrillic || lastCyrillic;
+}
+
+int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+// The byte of "%XX" at i, or -1.
+int escapedByte(const QString &text, qsizetype i)
+{
+    if (i + 2 >= text.size() || text[i] != u'%')
+        return -1;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// Turns each escaped UTF-8 sequence of a readable character back into that
+// character; everything else, ASCII escapes included, stays as it is.
+QString unescapeReadable(const QString &encoded)
+{
+    QString out;
+    out.reserve(encoded.size());
+    qsizetype i = 0;
+    while (i < encoded.size()) {
+        const int lead = escapedByte(encoded, i);
+        // Every character of the code page lies in the BMP: two or three bytes.
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+        if (length) {
+            QByteArray bytes(1, char(lead));
+            for (int k = 1; k < length; ++k) {
+                const int next = escapedByte(encoded, i + 3 * k);
+                if (next < 0x80 || next > 0xBF)
+                    break;
+                bytes.append(char(next));
+            }
+            if (bytes.size() == length) {
+                const QString c = QString::fromUtf8(bytes);
+                if (c.size() == 1 && readable(c.front())) {
+                    out.append(c);
+                    i += 3 * length;
+                    continue;
+                }
+            }
+        }
+        out.append(encoded[i]);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+class TWebBrowser::Page : public QWebEnginePage
+{
+public:
+    explicit Page(TWebBrowser *browser)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), browser), m_browser(browser)
+    {
+        askWhereToSaveDownloads();
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        // Frames inside a page are reported like the page itself, and nothing is refused.
+        Q_EMIT m_browser->BeforeNavigate2(addressFromUrl(url));
+        return true;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        if (!m_browser->m_newWindow)
+            return nullptr;
+        TWebBrowser *target = m_browser->m_newWindow();
+        return target ? target->m_view->page() : nullptr;
+    }
+
+private:
+    TWebBrowser *m_browser;
+};
+
+TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_view->setPage(new Page(this));
+    layout->addWidget(m_view);
+    connect(m_view, &QWebEngineView::loadStarted, this, &TWebBrowser::DownloadBegin);
+    connect(m_view, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
+}
+
+TWebBrowser::~TWebBrowser()
+{
+    // Both go while this is still a whole TWebBrowser, since the page reports to it;
+    // the view first, as it holds the page it shows.
+    QWebEnginePage *page = m_view->page();
+    delete m_view;
+    delete page;
+}
+
+void TWebBrowser::Navigate(const QString &address)
+{
+    const QUrl url = urlFromAddress(address);
+    if (!url.isValid() || url.isEmpty() || needsHostButHasNone(url))
+        throw kelvane::Failure(failureText(QStringLiteral("Invalid URL"), QString(), invalidUrl));
+    // The engine asks nothing before it shows an empty page, so its start is reported here.
+    if (isAboutBlank(url))
+        Q_EMIT BeforeNavigate2(addressFromUrl(url));
+    m_view->load(url);
+}
+
+void TWebBrowser::GoBack()
+{
+    m_view->back();
+}
+
+void TWebBrowser::GoForward()
+{
+    m_view->forward();
+}
+
+void TWebBrowser::Refresh()
+{
+    m_view->reload();
+}
+
+void TWebBrowser::Stop()
+{
+    m_view->stop();
+}
+
+QUrl TWebBrowser::urlFromAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return QUrl();
+    const bool local = address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
+        || address.startsWith(QLatin1String("../"))
+        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
+    if (local)
+        return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
+    return QUrl::fromUserInput(address, QDir::currentPath());
+}
+
+QString TWebBrowser::addressFromUrl(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
+    // Hosts come in their ASCII form; QUrl decodes one only where its registry
+    // guards against look-alike names.
+    const QString asciiHost = url.host(QUrl::FullyEncoded);
+    const QString shownHost = url.host(QUrl::PrettyDecoded);
+    if (shownHost != asciiHost && readableHost(shownHost)) {
+        qsizetype at = url.scheme().size() + 3; // "scheme://"
+        const QString userInfo = url.userInfo(QUrl::FullyEncoded);
+        if (!userInfo.isEmpty())
+            at += unescapeReadable(userInfo).size() + 1;
+        if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
+            text.replace(at, asciiHost.size(), shownHost);
+    }
+    return text;
+}
+
+QString TWebBrowser::failureText(const QString &description, const QString &systemText,
+                                 quint32 code)
+{
+    qsizetype end = description.size();
+    while (end > 0) {
+        const QChar c = description[end - 1];
+        if (!(c.isSpace() || c.category() == QChar::Other_Control || c == u'.'))
+            break;
+        --end;
+    }
+    if (end > 0)
+        return description.left(end);
+    if (!systemText.isEmpty())
+        return systemText;
+    return QStringLiteral("OLE error %1").arg(code, 8, 16, QLatin1Char('0'));
+}

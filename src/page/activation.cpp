@@ -1,0 +1,43 @@
+#include "activation.h"
+
+#include "childwin.h"
+
+#include <QApplication>
+#include <QDialog>
+
+ActivationTracker::ActivationTracker(QObject *parent) : QObject(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, &ActivationTracker::focusChanged);
+}
+
+void ActivationTracker::activated(TMDIChild *page)
+{
+    m_last = page;
+    page->FormActivate();
+}
+
+void ActivationTracker::focusChanged(QWidget *, QWidget *now)
+{
+    // Qt reports "no focus" for a moment between two of our windows.
+    if (!now)
+        return;
+    QWidget *top = now->window();
+    if (top->windowType() == Qt::Popup || QApplication::activePopupWidget()
+        || QApplication::activeModalWidget() || top->isModal()
+        || qobject_cast<QDialog *>(top))
+        return;
+
+    QWidget *window = top;
+    TMDIChild *page = nullptr;
+    for (QWidget *w = now; w; w = w->parentWidget()) {
+        if ((page = qobject_cast<TMDIChild *>(w))) {
+            window = page;
+            break;
+        }
+    }
+    // A page window that has just closed is another window too: its pointer is null.
+    const bool cameFromElsewhere = m_last != window;
+    m_last = window;
+    if (page && cameFromElsewhere)
+        page->FormActivate();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class TMDIChild;
+
+// A page window is activated when the keyboard focus comes to it from another
+// window of the program. Popups, modal boxes and other applications do not count,
+// so coming back from them activates nothing.
+class ActivationTracker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ActivationTracker(QObject *parent = nullptr);
+
+    // A page window being created is activated at once, and counts as holding the focus.
+    void activated(TMDIChild *page);
+
+private:
+    void focusChanged(QWidget *old, QWidget *now);
+
+    QPointer<QWidget> m_last;
+};

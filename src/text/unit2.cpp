@@ -1,0 +1,148 @@
+#include "unit2.h"
+
+#include "handlers.h"
+#include "savefile.h"
+#include "textfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+using namespace kelvane;
+
+TForm2::TForm2(OpenDialog openDialog, QWidget *parent)
+    : QMainWindow(parent), m_openDialog(std::move(openDialog))
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Kelvane: Text"));
+    setGeometry(193, 107, 447, 289);
+
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    QFont font;
+    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans") });
+    font.setPointSize(8);
+    setFont(font);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(Memo1);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // The menu bar is drawn in the desktop's menu font, not in the window's.
+    MainMenu1->setFont(QApplication::font(MainMenu1));
+    setMenuBar(MainMenu1);
+
+    // Three commands that are top-level entries themselves: a click runs them.
+    N1 = MainMenu1->addAction(QStringLiteral("Сохранить на диск"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(N1, &QAction::triggered, this,
+            showOnFailure(QStringLiteral("Невозможно сохранить!"), [this] { N1Click(); }));
+    N2 = MainMenu1->addAction(QStringLiteral("Открыть"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N2, &QAction::triggered, this,
+            showOnFailure(QStringLiteral("Невозможно открыть!"), [this] { N2Click(); }));
+    N3 = MainMenu1->addAction(QStringLiteral("Выйти"));
+    N3->setObjectName(QStringLiteral("N3"));
+    connect(N3, &QAction::triggered, this, &TForm2::N3Click);
+
+    createSaveDialog();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::createSaveDialog()
+{
+    SaveDialog1 = new QFileDialog(this, QStringLiteral("Сохранить"));
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    // Widget dialogs keep their state between runs and can be driven by tests.
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
+    // Names match regardless of letter case, and "*" stands for every file.
+    SaveDialog1->setFilter(SaveDialog1->filter() & ~QDir::CaseSensitive);
+    // Choosing a filter gives the typed name the extension of the filter's
+    // first pattern: "*.htm*" alone would rename "page.txt" to "page.htm*".
+    // "*.html" in front matches nothing more and makes that "page.html".
+    SaveDialog1->setNameFilters({ QStringLiteral("HTML- страницы (*.html *.htm*)"),
+                                  QStringLiteral("Текст (*.txt)"),
+                                  QStringLiteral("Все файлы (*)") });
+}
+
+std::optional<QString> TForm2::executeSaveDialog()
+{
+    // The dialog itself keeps the last name, folder and filter for the next run.
+    if (SaveDialog1->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return SaveDialog1->selectedFiles().value(0);
+}
+
+void TForm2::loadFile(const QString &fileName)
+{
+    const QString text = textFromFileBytes(readFileContents(fileName));
+    Memo1->setPlainText(text);
+}
+
+void TForm2::saveFile(const QString &fileName) const
+{
+    // Not toPlainText(): it would turn no-break spaces (byte 0xA0) into spaces.
+    writeFileContents(fileName, textToFileBytes(Memo1->document()->toRawText()),
+                      WriteMode::AllowDirectWrite);
+}
+
+void TForm2::clearText()
+{
+    Memo1->clear();
+}
+
+void TForm2::showFileAsText(const QString &fileName)
+{
+    showOnFailure(QStringLiteral("Невозможно показать как текст!"), [this, &fileName] {
+        clearText();
+        loadFile(fileName);
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    })();
+}
+
+void TForm2::saveFileAs(const QString &fileName)
+{
+    showOnFailure(QStringLiteral("Невозможно сохранить!"), [this, &fileName] {
+        loadFile(fileName);
+        if (const auto target = executeSaveDialog())
+            saveFile(*target);
+    })();
+}
+
+void TForm2::N1Click()
+{
+    if (const auto target = executeSaveDialog())
+        saveFile(*target);
+}
+
+void TForm2::N2Click()
+{
+    if (!m_openDialog)
+        return;
+    if (const auto source = m_openDialog())
+        loadFile(*source);
+}
+
+void TForm2::N3Click()
+{
+    close();
+}

@@ -1,0 +1,601 @@
+#include "failure.h"
+#include "webbrowser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Loads may wait for the engine to start the first time.
+constexpr int loadTimeout = 20000;
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(KELVANE_FIXTURES "/browser/") + name;
+}
+
+// A web server on the loopback interface only: fixture files by name, a
+// redirect, a file to save, and a page that does not finish until it is told.
+class HttpServer : public QObject
+{
+public:
+    HttpServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()) + path;
+    }
+
+    int slowRequests() const { return m_held.size(); }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &request = m_pending[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
+        m_pending.remove(socket);
+        serve(socket, words.size() > 1 ? words[1].mid(1) : QByteArray());
+    }
+
+    void serve(QTcpSocket *socket, const QByteArray &path)
+    {
+        if (path == "slow") {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p>Still coming");
+            m_held.append(socket);
+            return;
+        }
+        if (path == "redirect") {
+            reply(socket, "302 Found", "Location: /one.html\r\n", QByteArray());
+            return;
+        }
+        if (path == "download") {
+            reply(socket, "200 OK",
+                  "Content-Type: application/octet-stream\r\n"
+                  "Content-Disposition: attachment; filename=\"data.bin\"\r\n",
+                  "payload");
+            return;
+        }
+        QFile file(fixture(QString::fromLatin1(path)));
+        if (!path.contains('/') && file.open(QIODevice::ReadOnly))
+            reply(socket, "200 OK", "Content-Type: text/html; charset=utf-8\r\n", file.readAll());
+        else
+            reply(socket, "404 Not Found", "Content-Type: text/html\r\n", "<p>Not found");
+    }
+
+    static void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &headers,
+                      const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<QPointer<QTcpSocket>> m_held;
+};
+
+// What a browser reported, in order: "navigate <address>", "begin", "complete".
+class Recorder
+{
+public:
+    explicit Recorder(TWebBrowser *browser)
+    {
+        QObject::connect(
+            browser, &TWebBrowser::BeforeNavigate2, browser,
+            [this](const QString &url) { events << QStringLiteral("navigate ") + url; });
+        QObject::connect(browser, &TWebBrowser::DownloadBegin, browser,
+                         [this] { events << QStringLiteral("begin"); });
+        QObject::connect(browser, &TWebBrowser::DownloadComplete, browser,
+                         [this] { events << QStringLiteral("complete"); });
+    }
+
+    int count(const QString &event) const { return events.count(event); }
+
+    QStringList navigations() const
+    {
+        QStringList out;
+        for (const QString &e : events) {
+            if (e.startsWith(QLatin1String("navigate ")))
+                out << e.mid(9);
+        }
+        return out;
+    }
+
+    QStringList events;
+};
+
+std::unique_ptr<TWebBrowser> newBrowser()
+{
+    auto browser = std::make_unique<TWebBrowser>();
+    browser->resize(400, 300);
+    browser->show();
+    return browser;
+}
+
+// The centre of an element of the page, in the view's coordinates.
+QPoint centreOf(TWebBrowser *browser, const QString &id)
+{
+    QVariant result;
+    bool done = false;
+    browser->view()->page()->runJavaScript(
+        QStringLiteral(
+            "(function() { const r = document.getElementById('%1')"
+            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            .arg(id),
+        [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, loadTimeout))
+        return {};
+    const QVariantList xy = result.toList();
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+}
+
+void click(TWebBrowser *browser, const QString &id)
+{
+    const QPoint at = centreOf(browser, id);
+    QVERIFY(!at.isNull());
+    QWidget *target = browser->view()->focusProxy();
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void urlFromAddress_data();
+    void urlFromAddress();
+    void addressFromUrl_data();
+    void addressFromUrl();
+    void failureText_data();
+    void failureText();
+
+    void navigateRefusesNoUrl_data();
+    void navigateRefusesNoUrl();
+    void badAddressesLoad_data();
+    void badAddressesLoad();
+    void javascriptRunsInCurrentPage();
+
+    void localPageWithFrame();
+    void redirectReportsBoth();
+    void backForwardRefresh();
+    void stopEndsSlowPage();
+    void aboutBlankIsReported();
+    void newWindowOpensInFactoryBrowser();
+    void newWindowWithoutFactoryIsDropped();
+    void downloadAsksWhereToSave_data();
+    void downloadAsksWhereToSave();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_work; // the current directory of the address tests
+    QString m_startDir;
+    QString m_downloads;
+    std::unique_ptr<HttpServer> m_server;
+};
+
+void TestBrowser::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_startDir = QDir::currentPath();
+    QDir root(m_dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("work/sub")));
+    m_work = root.filePath(QStringLiteral("work"));
+    for (const QString &name : { QStringLiteral("a.html"), QStringLiteral("страница.html"),
+                                 QStringLiteral("a b.html") }) {
+        QFile file(QDir(m_work).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<p>Local page</p>");
+    }
+    // Whatever the engine saves on its own lands here, never in the user's folders.
+    QVERIFY(root.mkpath(QStringLiteral("downloads")));
+    m_downloads = root.filePath(QStringLiteral("downloads"));
+    QWebEngineProfile::defaultProfile()->setDownloadPath(m_downloads);
+    m_server = std::make_unique<HttpServer>();
+}
+
+void TestBrowser::cleanup()
+{
+    QDir::setCurrent(m_startDir);
+}
+
+void TestBrowser::urlFromAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("expected");
+
+    const QDir work(m_work);
+    const auto local = [&](const QString &name) {
+        return QUrl::fromLocalFile(work.filePath(name));
+    };
+    QTest::newRow("existing file") << "a.html" << local(QStringLiteral("a.html"));
+    QTest::newRow("cyrillic file") << "страница.html" << local(QStringLiteral("страница.html"));
+    QTest::newRow("file with a blank") << "a b.html" << local(QStringLiteral("a b.html"));
+    QTest::newRow("dot slash") << "./a.html" << local(QStringLiteral("a.html"));
+    QTest::newRow("dot slash, missing")
+        << "./missing.html" << local(QStringLiteral("missing.html"));
+    QTest::newRow("parent") << "../x" << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x")));
+    QTest::newRow("absolute") << "/tmp/a b.html"
+                              << QUrl::fromLocalFile(QStringLiteral("/tmp/a b.html"));
+    QTest::newRow("directory") << "sub" << local(QStringLiteral("sub"));
+    QTest::newRow("missing name is a host")
+        << "page.html" << QUrl(QStringLiteral("http://page.html"));
+    QTest::newRow("host") << "example.org" << QUrl(QStringLiteral("http://example.org"));
+    QTest::newRow("web address") << "http://example.org/путь?q=да"
+                                 << QUrl(QStringLiteral("http://example.org/путь?q=да"));
+    QTest::newRow("file url") << "file:///tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
+    QTest::newRow("about:blank") << "about:blank" << QUrl(QStringLiteral("about:blank"));
+    QTest::newRow("empty") << "" << QUrl();
+}
+
+void TestBrowser::urlFromAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QUrl, expected);
+    QVERIFY(QDir::setCurrent(m_work));
+    QCOMPARE(TWebBrowser::urlFromAddress(address), expected);
+}
+
+void TestBrowser::addressFromUrl_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+
+    const auto encoded = [](const char *text) { return QUrl::fromEncoded(text, QUrl::StrictMode); };
+    QTest::newRow("cyrillic path")
+        << QUrl(QStringLiteral("http://example.org/привет")) << "http://example.org/привет";
+    QTest::newRow("outside the code page")
+        << QUrl(QStringLiteral("http://example.org/中")) << "http://example.org/%E4%B8%AD";
+    QTest::newRow("query") << QUrl(QStringLiteral("http://example.org/s?q=да&w=中#Ёж"))
+                           << "http://example.org/s?q=да&w=%E4%B8%AD#Ёж";
+    QTest::newRow("ascii escapes stay") << encoded("http://example.org/a%20b%2F%25?q=%26")
+                                        << "http://example.org/a%20b%2F%25?q=%26";
+    QTest::newRow("other encodings stay") << encoded("http://example.org/?q=%CF%F0%E8%E2%E5%F2")
+                                          << "http://example.org/?q=%CF%F0%E8%E2%E5%F2";
+    QTest::newRow("cut sequence stays")
+        << encoded("http://example.org/%D0x%D0") << "http://example.org/%D0x%D0";
+    // No-break space, soft hyphen and a control: all in the code page, none readable.
+    QTest::newRow("invisible stays") << encoded("http://example.org/%C2%A0%C2%AD%C2%98")
+                                     << "http://example.org/%C2%A0%C2%AD%C2%98";
+    QTest::newRow("cyrillic host") << QUrl(QStringLiteral("http://user:пароль@пример.рф:8080/я"))
+                                   << "http://user:пароль@пример.рф:8080/я";
+    QTest::newRow("mixed-script host")
+        << QUrl(QStringLiteral("http://аpple.com/")) << "http://xn--pple-43d.com/";
+    QTest::newRow("cyrillic under latin domain")
+        << QUrl(QStringLiteral("http://пример.com/")) << "http://xn--e1afmkfd.com/";
+    QTest::newRow("local file") << QUrl(QStringLiteral("file:///tmp/a b.html")) << "/tmp/a b.html";
+    QTest::newRow("local cyrillic file")
+        << QUrl::fromLocalFile(QStringLiteral("/tmp/страница.html")) << "/tmp/страница.html";
+    QTest::newRow("about:blank") << QUrl(QStringLiteral("about:blank")) << "about:blank";
+}
+
+void TestBrowser::addressFromUrl()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    const QString address = TWebBrowser::addressFromUrl(url);
+    QCOMPARE(address, expected);
+    // What is reported can be typed back and leads to the same place.
+    if (!url.isLocalFile())
+        QCOMPARE(TWebBrowser::urlFromAddress(address).toEncoded(), url.toEncoded());
+}
+
+void TestBrowser::failureText_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("description") << "Invalid URL"
+                                 << "System" << 1u << "Invalid URL";
+    QTest::newRow("trailing stops and blanks") << "Access is denied. . \t\r\n\x01"
+                                               << "" << 1u << "Access is denied";
+    QTest::newRow("inner stops stay") << "Version 1.2 failed."
+                                      << "" << 1u << "Version 1.2 failed";
+    QTest::newRow("leading blanks stay") << "  Ошибка..."
+                                         << "" << 1u << "  Ошибка";
+    QTest::newRow("nothing left: system text as it is")
+        << " .\n"
+        << "The parameter is incorrect. " << 1u << "The parameter is incorrect. ";
+    QTest::newRow("no texts") << ""
+                              << "" << 0x800C0002u << "OLE error 800c0002";
+    QTest::newRow("short code") << "..."
+                                << "" << 5u << "OLE error 00000005";
+}
+
+void TestBrowser::failureText()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, systemText);
+    QFETCH(quint32, code);
+    QFETCH(QString, expected);
+    QCOMPARE(TWebBrowser::failureText(description, systemText, code), expected);
+}
+
+void TestBrowser::navigateRefusesNoUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("http:// alone") << "http://";
+    QTest::newRow("https: alone") << "https:";
+    QTest::newRow("100,000 letters") << QString(100000, u'a');
+}
+
+void TestBrowser::navigateRefusesNoUrl()
+{
+    QFETCH(QString, address);
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    try {
+        browser->Navigate(address);
+        QFAIL("Navigate accepted an address that is no URL");
+    } catch (const kelvane::Failure &failure) {
+        QCOMPARE(failure.text(), QStringLiteral("Invalid URL"));
+    }
+    QCOMPARE(recorder.events, QStringList());
+}
+
+void TestBrowser::badAddressesLoad_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reported");
+
+    const QString longAscii = m_server->url(QString(100000, u'a'));
+    QTest::newRow("100,000 characters") << longAscii << longAscii;
+    const QString longCyrillic = m_server->url(QString(100000, u'ж'));
+    QTest::newRow("100,000 cyrillic") << longCyrillic << longCyrillic;
+    QString escaped;
+    for (int i = 0; i < 100000; ++i)
+        escaped += QLatin1String("%E4%B8%AD");
+    QTest::newRow("100,000 outside the code page")
+        << m_server->url(QString(100000, u'中')) << m_server->url(escaped);
+    const QString cyrillicFile = QDir(m_work).filePath(QStringLiteral("страница.html"));
+    QTest::newRow("cyrillic file") << cyrillicFile << cyrillicFile;
+    QTest::newRow("directory") << m_work << m_work;
+    const QString gone = QDir(m_work).filePath(QStringLiteral("gone.html"));
+    QTest::newRow("missing file") << gone << gone;
+}
+
+// Nothing hangs or breaks: the start is reported with the address, and the load ends.
+void TestBrowser::badAddressesLoad()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reported);
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    QVERIFY(!recorder.navigations().isEmpty());
+    QCOMPARE(recorder.navigations().constFirst(), reported);
+}
+
+// A typed "javascript:" address runs in the page being shown, as a bookmarklet does;
+// it starts no navigation of its own.
+void TestBrowser::javascriptRunsInCurrentPage()
+{
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(QStringLiteral("javascript:void(0)")); // nothing shown yet
+    browser->Navigate(m_server->url(QStringLiteral("one.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+
+    browser->Navigate(QStringLiteral("javascript:void(document.title='Змей')"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("Змей"), loadTimeout);
+    QCOMPARE(recorder.navigations(), QStringList { m_server->url(QStringLiteral("one.html")) });
+}
+
+void TestBrowser::localPageWithFrame()
+{
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(fixture(QStringLiteral("frames.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    QCOMPARE(recorder.events,
+             QStringList({ QStringLiteral("navigate ") + fixture(QStringLiteral("frames.html")),
+                           QStringLiteral("begin"),
+                           QStringLiteral("navigate ") + fixture(QStringLiteral("inner.html")),
+                           QStringLiteral("complete") }));
+}
+
+void TestBrowser::redirectReportsBoth()
+{
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(m_server->url(QStringLiteral("redirect")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    QCOMPARE(recorder.navigations(),
+             QStringList({ m_server->url(QStringLiteral("redirect")),
+                           m_server->url(QStringLiteral("one.html")) }));
+    QCOMPARE(recorder.count(QStringLiteral("begin")), 1);
+}
+
+void TestBrowser::backForwardRefresh()
+{
+    const QString one = m_server->url(QStringLiteral("one.html"));
+    const QString two = m_server->url(QStringLiteral("two.html"));
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    const std::function<void()> steps[] = {
+        [&] { browser->Navigate(one); }, [&] { browser->Navigate(two); },
+        [&] { browser->GoBack(); },      [&] { browser->GoForward(); },
+        [&] { browser->Refresh(); },
+    };
+    int done = 0;
+    for (const auto &step : steps) {
+        step();
+        ++done;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), done, loadTimeout);
+    }
+    QCOMPARE(recorder.navigations(), QStringList({ one, two, one, two, two }));
+    QCOMPARE(recorder.count(QStringLiteral("begin")), done);
+}
+
+void TestBrowser::stopEndsSlowPage()
+{
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    const int before = m_server->slowRequests();
+    browser->Navigate(m_server->url(QStringLiteral("slow")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->slowRequests(), before + 1, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("begin")), 1, loadTimeout);
+    QCOMPARE(recorder.count(QStringLiteral("complete")), 0);
+
+    browser->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    QCOMPARE(recorder.navigations(), QStringList { m_server->url(QStringLiteral("slow")) });
+}
+
+void TestBrowser::aboutBlankIsReported()
+{
+    const QString one = m_server->url(QStringLiteral("one.html"));
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(one);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+
+    browser->Navigate(QStringLiteral("about:blank"));
+    // Reported before Navigate returns, like a start the engine reports.
+    QCOMPARE(recorder.navigations(), QStringList({ one, QStringLiteral("about:blank") }));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
+    QCOMPARE(recorder.navigations(), QStringList({ one, QStringLiteral("about:blank") }));
+    QCOMPARE(browser->view()->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+void TestBrowser::newWindowOpensInFactoryBrowser()
+{
+    auto browser = newBrowser();
+    std::unique_ptr<TWebBrowser> opened;
+    std::unique_ptr<Recorder> openedRecorder;
+    browser->setNewWindowFactory([&] {
+        opened = newBrowser();
+        openedRecorder = std::make_unique<Recorder>(opened.get());
+        return opened.get();
+    });
+    Recorder recorder(browser.get());
+    const QString links = m_server->url(QStringLiteral("links.html"));
+    browser->Navigate(links);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+
+    click(browser.get(), QStringLiteral("blank"));
+    QTRY_VERIFY_WITH_TIMEOUT(openedRecorder, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(openedRecorder->count(QStringLiteral("complete")), 1, loadTimeout);
+    QCOMPARE(openedRecorder->navigations(),
+             QStringList { m_server->url(QStringLiteral("two.html")) });
+    QCOMPARE(opened->view()->title(), QStringLiteral("Two"));
+    QCOMPARE(recorder.navigations(), QStringList { links });
+    QCOMPARE(browser->view()->url(), QUrl(links));
+}
+
+void TestBrowser::newWindowWithoutFactoryIsDropped()
+{
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    const QString links = m_server->url(QStringLiteral("links.html"));
+    browser->Navigate(links);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+
+    click(browser.get(), QStringLiteral("blank"));
+    // The page goes on working, and the link did not open here instead.
+    const QString one = m_server->url(QStringLiteral("one.html"));
+    browser->Navigate(one);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
+    QCOMPARE(recorder.navigations(), QStringList({ links, one }));
+}
+
+void TestBrowser::downloadAsksWhereToSave_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestBrowser::downloadAsksWhereToSave()
+{
+    QFETCH(bool, save);
+    QTemporaryDir target;
+    const QString saveAs = target.filePath(QStringLiteral("сохранено.bin"));
+
+    // Two browsers share the profile: still one question per download.
+    auto other = newBrowser();
+    auto browser = newBrowser();
+    QStringList asked;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        asked << dialog->windowTitle() + QLatin1Char('|') + dialog->directory().path()
+                + QLatin1Char('|') + (name ? name->text() : QString());
+        if (save && name) {
+            name->setText(saveAs);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start();
+    QWebEngineDownloadRequest::DownloadState state = QWebEngineDownloadRequest::DownloadRequested;
+    const auto watch =
+        connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+                [&](QWebEngineDownloadRequest *download) { state = download->state(); });
+
+    browser->Navigate(m_server->url(QStringLiteral("download")));
+    QTRY_VERIFY_WITH_TIMEOUT(state != QWebEngineDownloadRequest::DownloadRequested, loadTimeout);
+    disconnect(watch);
+    QCOMPARE(
+        asked,
+        QStringList { QStringLiteral("Сохранить|") + m_downloads + QStringLiteral("|data.bin") });
+    if (save) {
+        QCOMPARE(state, QWebEngineDownloadRequest::DownloadInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveAs).size() == 7, loadTimeout);
+        QFile file(saveAs);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("payload"));
+    } else {
+        QCOMPARE(state, QWebEngineDownloadRequest::DownloadCancelled);
+    }
+    QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList());
+}
+
+QTEST_MAIN(TestBrowser)
+#include "tst_browser.moc"

@@ -1,0 +1,800 @@
+#include "failure.h"
+#include "unit2.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <csignal>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Handles the modal boxes and dialogs that open while it lives, one handler
+// each, in order. One that opens when no handler is left is rejected. Records
+// the object name of every modal it saw, so a test can tell which opened.
+class Modals
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    explicit Modals(QList<Handler> handlers = {}) : m_handlers(std::move(handlers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    QStringList seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || m_running.contains(modal))
+            return;
+        if (modal == m_current) {
+            // Its handler failed before closing it: close it, or the test would hang.
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            return;
+        }
+        m_current = modal;
+        m_seen << (modal->objectName().isEmpty()
+                       ? QString::fromLatin1(modal->metaObject()->className())
+                       : modal->objectName());
+        m_running.append(modal);
+        // Not from this slot: a timer does not fire again while its slot runs,
+        // and a box the handler opens in turn must be handled too.
+        QTimer::singleShot(0, &m_timer, [this, handled = QPointer<QWidget>(modal)] {
+            if (handled) {
+                if (m_next < m_handlers.size())
+                    m_handlers[m_next++](handled);
+                else if (auto *dialog = qobject_cast<QDialog *>(handled))
+                    dialog->reject();
+            }
+            m_running.removeOne(handled.data());
+            // The same dialog object may be run again before the next tick.
+            if (!handled || !handled->isVisible())
+                m_current = nullptr;
+        });
+    }
+
+    QList<Handler> m_handlers;
+    qsizetype m_next = 0;
+    QPointer<QWidget> m_current;
+    QList<QWidget *> m_running;
+    QStringList m_seen;
+    QTimer m_timer;
+};
+
+// Reads the message box's text into *text and presses Enter.
+Modals::Handler message(QString *text)
+{
+    return [text](QWidget *modal) {
+        auto *label = modal->findChild<QLabel *>(QStringLiteral("MessageText"));
+        *text = label ? label->text() : QStringLiteral("(no MessageText)");
+        QTest::keyClick(modal, Qt::Key_Return);
+    };
+}
+
+QLineEdit *fileNameEdit(QWidget *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+QComboBox *fileTypeCombo(QWidget *dialog)
+{
+    return dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+}
+
+// Types name into the save dialog, in folder, with the filter given (if any) and presses Enter.
+Modals::Handler saveAs(const QString &folder, const QString &name, const QString &filter = {})
+{
+    return [=](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->setDirectory(folder);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        fileNameEdit(dialog)->setText(name);
+        QTest::keyClick(fileNameEdit(dialog), Qt::Key_Return);
+    };
+}
+
+Modals::Handler cancel()
+{
+    return [](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); };
+}
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("(cannot open)");
+    return file.readAll();
+}
+
+bool write(const QString &fileName, const QByteArray &data)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QString pageFixture()
+{
+    return QStringLiteral(KELVANE_FIXTURES "/text/page.htm");
+}
+
+// Runs body in a child process (as the user nobody if asked) and returns its
+// result; 90 and up when it could not run or failed unexpectedly.
+int inChild(const std::function<int()> &body, bool asNobody = false)
+{
+    const passwd *nobody = asNobody ? getpwnam("nobody") : nullptr;
+    if (asNobody && !nobody)
+        return -2;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (nobody && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+            _exit(90);
+        int code = 91;
+        try {
+            code = body();
+        } catch (const kelvane::Failure &) {
+            code = 92;
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+const QString webAddress = QStringLiteral("http://example.org");
+
+} // namespace
+
+class TestText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void window();
+    void saveDialog();
+    void menuBarCommandsByMouseAndKeyboard();
+    void frameShortcutsPassThrough();
+
+    void everyByteSurvivesOpenAndSave();
+    void lineBreaks_data();
+    void lineBreaks();
+    void typedTextSaved();
+    void wrapBreaksNotWritten();
+    void defaultSuffix_data();
+    void defaultSuffix();
+    void choosingFilterGivesItsExtension();
+    void saveDialogKeepsFilterNameFolder();
+    void cancelChangesNothing();
+    void cyrillicFileNames();
+    void openFailure_data();
+    void openFailure();
+    void saveFailureShowsMessage();
+    void diskFullKeepsEarlierFile();
+    void writableFileInReadOnlyFolder();
+
+    void showAsText();
+    void hiddenKeepsText_data();
+    void hiddenKeepsText();
+    void showAsTextFailure_data();
+    void showAsTextFailure();
+    void pageSaveReplacesHiddenText();
+    void pageSaveFailedLoadKeepsText();
+
+private:
+    std::unique_ptr<TForm2> m_form;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<QString> m_openChoice;
+    int m_openRuns = 0;
+
+    TForm2 &form() { return *m_form; }
+    QPlainTextEdit *memo() { return m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")); }
+    QAction *command(const char *name)
+    {
+        return m_form->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QFileDialog *saveDialog1()
+    {
+        return m_form->findChild<QFileDialog *>(QStringLiteral("SaveDialog1"));
+    }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    void showForm();
+};
+
+void TestText::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_openChoice.reset();
+    m_openRuns = 0;
+    m_form = std::make_unique<TForm2>([this] {
+        ++m_openRuns;
+        return m_openChoice;
+    });
+}
+
+void TestText::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+}
+
+void TestText::showForm()
+{
+    form().show();
+    form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form()));
+}
+
+void TestText::window()
+{
+    QVERIFY(!form().isVisible());
+    QVERIFY(form().isWindow());
+    QVERIFY(!form().parent());
+    QCOMPARE(form().objectName(), QStringLiteral("Form2"));
+    QCOMPARE(form().windowTitle(), QStringLiteral("Kelvane: Text"));
+    showForm();
+    QCOMPARE(form().geometry(), QRect(193, 107, 447, 289));
+    QCOMPARE(form().palette().color(QPalette::Window), form().palette().color(QPalette::Button));
+    QCOMPARE(form().font().pointSize(), 8);
+    QCOMPARE(form().font().families().value(0), QStringLiteral("MS Sans Serif"));
+
+    // The text box fills everything below the menu bar, and nothing limits it.
+    QPlainTextEdit *edit = memo();
+    QVERIFY(edit);
+    QCOMPARE(form().centralWidget(), edit);
+    QCOMPARE(edit->geometry(),
+             QRect(0, form().menuBar()->height(), 447, 289 - form().menuBar()->height()));
+    QCOMPARE(edit->font().pointSize(), 8);
+    QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit->maximumBlockCount(), 0);
+    QVERIFY(!edit->isReadOnly());
+
+    // Three commands on the bar itself, none with a menu of its own.
+    QMenuBar *bar = form().menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+    QStringList entries;
+    for (QAction *a : bar->actions()) {
+        QVERIFY2(!a->menu(), qPrintable(a->text()));
+        entries << a->objectName() + QLatin1Char('=') + a->text();
+    }
+    QCOMPARE(entries, QStringList({ "N1=Сохранить на диск", "N2=Открыть", "N3=Выйти" }));
+}
+
+void TestText::saveDialog()
+{
+    for (const char *name : { "PAGE.HTML", "b.htm", "c.txt", "README" })
+        QVERIFY(write(path(QString::fromLatin1(name)), {}));
+
+    auto shown = [](QFileDialog *d) {
+        auto *view = d->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QStringList names;
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+            names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    QString title, firstFilter;
+    QStringList filters, pages, texts, all;
+    Modals modals({ [&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        title = d->windowTitle();
+        QComboBox *combo = fileTypeCombo(d);
+        for (int i = 0; i < combo->count(); ++i)
+            filters << combo->itemText(i);
+        firstFilter = combo->currentText();
+        d->setDirectory(m_dir->path());
+        QTRY_COMPARE(shown(d).size(), 2);
+        pages = shown(d);
+        d->selectNameFilter(d->nameFilters().at(1));
+        QTRY_COMPARE(shown(d).size(), 1);
+        texts = shown(d);
+        d->selectNameFilter(d->nameFilters().at(2));
+        QTRY_COMPARE(shown(d).size(), 4);
+        all = shown(d);
+        d->reject();
+    } });
+    QVERIFY(!form().executeSaveDialog());
+    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(title, QStringLiteral("Сохранить"));
+    // Only the filters' names are shown, the first one chosen.
+    QCOMPARE(filters, QStringList({ "HTML- страницы", "Текст", "Все файлы" }));
+    QCOMPARE(firstFilter, QStringLiteral("HTML- страницы"));
+    // Letter case does not matter, and "all files" includes names without a dot.
+    QCOMPARE(pages, QStringList({ "PAGE.HTML", "b.htm" }));
+    QCOMPARE(texts, QStringList({ "c.txt" }));
+    QCOMPARE(all, QStringList({ "PAGE.HTML", "README", "b.htm", "c.txt" }));
+}
+
+void TestText::menuBarCommandsByMouseAndKeyboard()
+{
+    QMenuBar *bar = form().menuBar();
+
+    showForm();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(command("N3")).center());
+    QTRY_VERIFY(!form().isVisible());
+
+    // Alt reaches the bar; the arrows and Enter pick a command.
+    showForm();
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_Alt, Qt::AltModifier);
+    QTRY_VERIFY(bar->activeAction());
+    QCOMPARE(bar->activeAction(), command("N1"));
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->activeAction(), command("N3"));
+    QTest::keyClick(bar, Qt::Key_Return);
+    QTRY_VERIFY(!form().isVisible());
+}
+
+void TestText::frameShortcutsPassThrough()
+{
+    // The frame's program-wide commands, as the frame makes them.
+    QWidget frame;
+    QList<QSignalSpy *> spies;
+    for (const QKeyCombination key :
+         { Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_O, Qt::CTRL | Qt::Key_S }) {
+        auto *action = new QAction(&frame);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        frame.addAction(action);
+        spies << new QSignalSpy(action, &QAction::triggered);
+    }
+    frame.show();
+
+    showForm();
+    memo()->setPlainText(QStringLiteral("текст"));
+    memo()->setFocus();
+    for (const Qt::Key key : { Qt::Key_N, Qt::Key_O, Qt::Key_S })
+        QTest::keyClick(memo(), key, Qt::ControlModifier);
+    for (QSignalSpy *spy : spies)
+        QCOMPARE(spy->count(), 1);
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("текст"));
+    qDeleteAll(spies);
+}
+
+void TestText::everyByteSurvivesOpenAndSave()
+{
+    // A binary file: every byte but NUL, CR and LF, then a NUL and more after it.
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes += char(b);
+    }
+    QVERIFY(write(path(QStringLiteral("binary.bin")), bytes + QByteArray("\0tail\r\n", 7)));
+
+    m_openChoice = path(QStringLiteral("binary.bin"));
+    command("N2")->trigger();
+    QCOMPARE(m_openRuns, 1);
+    const QString shown = memo()->document()->toRawText();
+    QCOMPARE(shown.size(), bytes.size());
+    const auto at = [&](unsigned char b) { return shown.at(bytes.indexOf(char(b))); };
+    QCOMPARE(at(0xA0), QChar(0x00A0));
+    QCOMPARE(at(0x98), QChar(0x0098));
+    QCOMPARE(at(0x88), QChar(0x20AC)); // €
+    QCOMPARE(at(0xC0), QChar(0x0410)); // А
+    QCOMPARE(at(0xFF), QChar(0x044F)); // я
+    QCOMPARE(at(0x09), QChar(u'\t'));
+
+    Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy.bin")) });
+    command("N1")->trigger();
+    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(contents(path(QStringLiteral("copy.bin"))), bytes);
+}
+
+void TestText::lineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("LF only") << QByteArray("one\ntwo\n") << "one\ntwo\n"
+                             << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("LF, no final break")
+        << QByteArray("one\ntwo") << "one\ntwo" << QByteArray("one\r\ntwo");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << "one\ntwo\n"
+                             << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("CR LF") << QByteArray("one\r\ntwo") << "one\ntwo" << QByteArray("one\r\ntwo");
+    QTest::newRow("mixed; LF CR is two breaks")
+        << QByteArray("a\r\n\rb\n\rc\r\r\nd") << "a\n\nb\n\nc\n\nd"
+        << QByteArray("a\r\n\r\nb\r\n\r\nc\r\n\r\nd");
+    QTest::newRow("NUL ends the text")
+        << QByteArray("abc\0def\r\n", 9) << "abc" << QByteArray("abc");
+    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << "" << QByteArray();
+    QTest::newRow("empty") << QByteArray() << "" << QByteArray();
+    QTest::newRow("blanks kept") << QByteArray("  \r\n\r\n\t x  ") << "  \n\n\t x  "
+                                 << QByteArray("  \r\n\r\n\t x  ");
+    QTest::newRow("Cyrillic") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\n\xb8") << "Привет\nё"
+                              << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xb8");
+}
+
+void TestText::lineBreaks()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+
+    QVERIFY(write(path(QStringLiteral("in.txt")), file));
+    memo()->setPlainText(QStringLiteral("earlier text"));
+    form().loadFile(path(QStringLiteral("in.txt")));
+    QCOMPARE(memo()->toPlainText(), shown);
+    QCOMPARE(memo()->blockCount(), int(shown.count(QLatin1Char('\n')) + 1));
+
+    form().saveFile(path(QStringLiteral("out.txt")));
+    QCOMPARE(contents(path(QStringLiteral("out.txt"))), saved);
+}
+
+void TestText::typedTextSaved()
+{
+    showForm();
+    memo()->setFocus();
+    QTest::keyClicks(memo(), QStringLiteral("ab"));
+    // Shift+Enter breaks the line on screen too; it must not vanish from the file.
+    QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo(), QStringLiteral("c"));
+    QTest::keyClick(memo(), Qt::Key_Return);
+    // As pasted: characters the code page has, one it lacks, one outside the BMP.
+    memo()->insertPlainText(QStringLiteral("ё€\u00a0ä😀!"));
+
+    form().saveFile(path(QStringLiteral("typed.txt")));
+    QCOMPARE(contents(path(QStringLiteral("typed.txt"))),
+             QByteArray("ab\r\nc\r\n\xb8\x88\xa0?"
+                        "?!"));
+}
+
+void TestText::wrapBreaksNotWritten()
+{
+    QByteArray line;
+    for (int i = 0; i < 60; ++i)
+        line += "слово ";
+    memo()->setPlainText(QString::fromUtf8(line));
+    showForm();
+    const QTextLayout *layout = memo()->document()->firstBlock().layout();
+    QTRY_VERIFY(layout->lineCount() > 3);
+
+    form().saveFile(path(QStringLiteral("wrapped.txt")));
+    const QByteArray saved = contents(path(QStringLiteral("wrapped.txt")));
+    QCOMPARE(saved.size(), 360);
+    QVERIFY(!saved.contains('\r'));
+    QVERIFY(!saved.contains('\n'));
+}
+
+void TestText::defaultSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no extension, first filter") << "page" << 0 << "page.html";
+    QTest::newRow("own extension kept") << "page.htm" << 0 << "page.htm";
+    QTest::newRow("text filter") << "notes.txt" << 1 << "notes.txt";
+    QTest::newRow("no extension, text filter") << "notes" << 1 << "notes.html";
+    QTest::newRow("no extension, all files") << "README" << 2 << "README.html";
+}
+
+void TestText::defaultSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    QFETCH(QString, written);
+
+    // An existing file is replaced without a question.
+    QVERIFY(write(path(written), "earlier file"));
+    memo()->setPlainText(QStringLiteral("новый"));
+    Modals modals({ saveAs(m_dir->path(), typed,
+                           filter ? saveDialog1()->nameFilters().at(filter) : QString()) });
+    command("N1")->trigger();
+    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(contents(path(written)), QByteArray("\xed\xee\xe2\xfb\xe9"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ written }));
+}
+
+void TestText::choosingFilterGivesItsExtension()
+{
+    memo()->setPlainText(QStringLiteral("x"));
+    QStringList names;
+    Modals modals({ [&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        d->setDirectory(m_dir->path());
+        QComboBox *combo = fileTypeCombo(d);
+        fileNameEdit(d)->setText(QStringLiteral("page.txt"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down); // Текст
+        names << fileNameEdit(d)->text();
+        QTest::keyClick(combo, Qt::Key_Up); // HTML- страницы
+        names << fileNameEdit(d)->text();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down); // Все файлы
+        names << fileNameEdit(d)->text();
+        QTest::keyClick(combo, Qt::Key_Up);
+        QTest::keyClick(combo, Qt::Key_Up);
+        names << fileNameEdit(d)->text();
+        QTest::keyClick(fileNameEdit(d), Qt::Key_Return);
+    } });
+    command("N1")->trigger();
+    QCOMPARE(names, QStringList({ "page.txt", "page.html", "page.txt", "page.html" }));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "page.html" }));
+}
+
+void TestText::saveDialogKeepsFilterNameFolder()
+{
+    memo()->setPlainText(QStringLiteral("x"));
+    {
+        Modals first({ saveAs(m_dir->path(), QStringLiteral("notes.txt"),
+                              saveDialog1()->nameFilters().at(1)) });
+        command("N1")->trigger();
+        QCOMPARE(contents(path(QStringLiteral("notes.txt"))), QByteArray("x"));
+    }
+
+    QString folder, filter, name;
+    Modals second({ [&](QWidget *modal) {
+        auto *d = qobject_cast<QFileDialog *>(modal);
+        folder = d->directory().absolutePath();
+        filter = fileTypeCombo(d)->currentText();
+        name = fileNameEdit(d)->text();
+        d->reject();
+    } });
+    command("N1")->trigger();
+    QCOMPARE(second.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(folder, QDir(m_dir->path()).absolutePath());
+    QCOMPARE(filter, QStringLiteral("Текст"));
+    QCOMPARE(name, QStringLiteral("notes.txt"));
+}
+
+void TestText::cancelChangesNothing()
+{
+    memo()->setPlainText(QStringLiteral("прежний"));
+    {
+        Modals modals({ cancel() });
+        command("N1")->trigger();
+        QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    }
+    m_openChoice.reset();
+    {
+        Modals modals;
+        command("N2")->trigger();
+        QCOMPARE(m_openRuns, 1);
+        QCOMPARE(modals.seen(), QStringList());
+    }
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestText::cyrillicFileNames()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("папка")));
+    const QString source = path(QStringLiteral("папка/страница.htm"));
+    QVERIFY(write(source, "\xd2\xe5\xea\xf1\xf2\r\n"));
+
+    m_openChoice = source;
+    command("N2")->trigger();
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("Текст\n"));
+
+    Modals modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });
+    command("N1")->trigger();
+    QCOMPARE(contents(path(QStringLiteral("папка/копия.html"))),
+             QByteArray("\xd2\xe5\xea\xf1\xf2\r\n"));
+}
+
+void TestText::openFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("web address") << webAddress;
+    QTest::newRow("missing file") << "missing.htm";
+    QTest::newRow("folder") << ".";
+}
+
+void TestText::openFailure()
+{
+    QFETCH(QString, name);
+    memo()->setPlainText(QStringLiteral("прежний"));
+    m_openChoice = name == webAddress ? name : path(name);
+    QString text;
+    Modals modals({ message(&text) });
+    command("N2")->trigger();
+    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
+    QCOMPARE(text, QStringLiteral("Невозможно открыть!"));
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
+}
+
+void TestText::saveFailureShowsMessage()
+{
+    memo()->setPlainText(QStringLiteral("x"));
+    QString text;
+    Modals modals({ saveAs(m_dir->path(), QStringLiteral("no such folder/page")), message(&text) });
+    command("N1")->trigger();
+    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1", "MessageBox" }));
+    QCOMPARE(text, QStringLiteral("Невозможно сохранить!"));
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void TestText::diskFullKeepsEarlierFile()
+{
+    const QString target = path(QStringLiteral("page.html"));
+    QVERIFY(write(target, "earlier file"));
+    memo()->setPlainText(QString(64 * 1024, QLatin1Char('x')));
+
+    // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
+    const int code = inChild([&] {
+        rlimit limit { 4096, 4096 };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        signal(SIGXFSZ, SIG_IGN);
+        try {
+            form().saveFile(target);
+        } catch (const kelvane::Failure &f) {
+            return f.text() == QStringLiteral("Stream write error") ? 0 : 11;
+        }
+        return 12; // the failure was reported as success
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(contents(target), QByteArray("earlier file"));
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({ "page.html" }));
+}
+
+void TestText::writableFileInReadOnlyFolder()
+{
+    // Root ignores a folder's permissions, so the save runs as nobody then.
+    const bool asNobody = geteuid() == 0;
+    const QString folder = path(QStringLiteral("read-only"));
+    const QString target = folder + QStringLiteral("/page.html");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("read-only")));
+    QVERIFY(write(target, "earlier file"));
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(
+        folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    memo()->setPlainText(QStringLiteral("новый"));
+
+    const int code = inChild(
+        [&] {
+            form().saveFile(target);
+            return 0;
+        },
+        asNobody);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(code, 0);
+    QCOMPARE(contents(target), QByteArray("\xed\xee\xe2\xfb\xe9"));
+}
+
+void TestText::showAsText()
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    Modals modals;
+    form().showFileAsText(pageFixture());
+    QVERIFY(modals.seen().isEmpty());
+    QVERIFY(form().isVisible());
+    QTRY_VERIFY(form().isActiveWindow());
+    QCOMPARE(memo()->blockCount(), 11); // ten lines and the empty one after the last break
+    QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
+             QStringLiteral("<h1>Привет, мир!</h1>"));
+    QVERIFY(memo()->document()->toRawText().contains(QStringLiteral("«10\u00a0км»")));
+}
+
+void TestText::hiddenKeepsText_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Выйти") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestText::hiddenKeepsText()
+{
+    QFETCH(bool, closeBox);
+    QPointer<TForm2> guard(m_form.get());
+    QVERIFY(write(path(QStringLiteral("a.txt")), "first"));
+    QVERIFY(write(path(QStringLiteral("b.txt")), "second"));
+
+    form().showFileAsText(path(QStringLiteral("a.txt")));
+    QVERIFY(form().isVisible());
+    if (closeBox)
+        QVERIFY(form().close());
+    else
+        command("N3")->trigger();
+    QVERIFY(guard);
+    QVERIFY(!form().isVisible());
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("first"));
+
+    form().show();
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("first"));
+    form().hide();
+
+    form().showFileAsText(path(QStringLiteral("b.txt")));
+    QVERIFY(form().isVisible());
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("second"));
+}
+
+void TestText::showAsTextFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("web address, hidden") << webAddress << false;
+    QTest::newRow("missing file, hidden") << "missing.htm" << false;
+    QTest::newRow("folder, hidden") << "." << false;
+    QTest::newRow("web address, shown") << webAddress << true;
+}
+
+void TestText::showAsTextFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shownBefore);
+    memo()->setPlainText(QStringLiteral("прежний"));
+    if (shownBefore)
+        showForm();
+
+    QString text;
+    Modals modals({ message(&text) });
+    form().showFileAsText(name == webAddress ? name : path(name));
+    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
+    QCOMPARE(text, QStringLiteral("Невозможно показать как текст!"));
+    QCOMPARE(memo()->toPlainText(), QString());
+    QCOMPARE(form().isVisible(), shownBefore);
+}
+
+void TestText::pageSaveReplacesHiddenText()
+{
+    memo()->setPlainText(QStringLiteral("прежний"));
+    Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy")) });
+    form().saveFileAs(pageFixture());
+    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(contents(path(QStringLiteral("copy.html"))), contents(pageFixture()));
+    QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
+             QStringLiteral("<h1>Привет, мир!</h1>"));
+    QVERIFY(!form().isVisible());
+}
+
+void TestText::pageSaveFailedLoadKeepsText()
+{
+    memo()->setPlainText(QStringLiteral("прежний"));
+    QString text;
+    Modals modals({ message(&text) });
+    form().saveFileAs(webAddress);
+    // No save dialog: only the message.
+    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
+    QCOMPARE(text, QStringLiteral("Невозможно сохранить!"));
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
+    QVERIFY(!form().isVisible());
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+QTEST_MAIN(TestText)
+#include "tst_text.moc"
