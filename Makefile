@@ -1,10 +1,12 @@
 # The two commands of README.md, and the helpers around them.
-BUILD      := build
-PRESET     := default
+BUILD        := build
+PRESET       := default
+FUZZ_SECONDS := 60
 # Chromium will not start as root with its sandbox on; users never run as root.
-ROOT_ENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1)
+ROOT_ENV     := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test test-asan fuzz soak bench screenshots dist \
+        install-desktop format clean
 
 all: build
 
@@ -21,14 +23,37 @@ build: configure
 run: build
 	cd data && $(ROOT_ENV) ../$(BUILD)/src/kelvane
 
+# Everything CI checks: the suite, the suite again under the sanitizers, a short fuzz run.
 test: build
 	ctest --preset $(PRESET)
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build-asan --parallel
+	ctest --preset asan
+
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS)
+
+soak: build
+	ctest --preset soak
 
 bench: build
-	$(BUILD)/bench/bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	scripts/bench $(BUILD)
+
+screenshots: build
+	scripts/screenshots $(BUILD)
+
+dist: build
+	scripts/dist $(BUILD)
+
+install-desktop: build
+	scripts/install-desktop $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
