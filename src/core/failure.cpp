@@ -2,7 +2,9 @@
 
 namespace kelvane {
 
-Failure::Failure(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) { }
+Failure::Failure(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8())
+{
+}
 
 Failure openFailure(const QString &fileName)
 {

@@ -6,7 +6,7 @@
 namespace kelvane {
 
 enum class WriteMode {
-    Atomic,           // a temporary file beside the target, then a rename
+    Atomic, // a temporary file beside the target, then a rename
     AllowDirectWrite, // the same, but a writable file in a read-only folder is written in place
 };
 

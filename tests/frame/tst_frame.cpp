@@ -4,8 +4,8 @@
 #include "main.h"
 #include "messages.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -126,25 +126,29 @@ void TestFrame::commands_data()
     QTest::addColumn<bool>("hasIcon");
 
     const QKeySequence none;
-    QTest::newRow("new") << "FileNew1" << "&Создать окно" << QKeySequence(Qt::CTRL | Qt::Key_N)
+    QTest::newRow("new") << "FileNew1"
+                         << "&Создать окно" << QKeySequence(Qt::CTRL | Qt::Key_N)
                          << "Создать пустое окно" << true;
-    QTest::newRow("open") << "FileOpen1" << "&Открыть с диска"
-                          << QKeySequence(Qt::CTRL | Qt::Key_O) << "Открыть с диска" << true;
-    QTest::newRow("close") << "FileClose1" << "&Закрыть" << none << "Закрыть активную страницу"
-                           << false;
-    QTest::newRow("save") << "FileSave1" << "&Сохранить как..."
-                          << QKeySequence(Qt::CTRL | Qt::Key_S)
+    QTest::newRow("open") << "FileOpen1"
+                          << "&Открыть с диска" << QKeySequence(Qt::CTRL | Qt::Key_O)
+                          << "Открыть с диска" << true;
+    QTest::newRow("close") << "FileClose1"
+                           << "&Закрыть" << none << "Закрыть активную страницу" << false;
+    QTest::newRow("save") << "FileSave1"
+                          << "&Сохранить как..." << QKeySequence(Qt::CTRL | Qt::Key_S)
                           << "Сохранить открытую страницу на диск" << true;
-    QTest::newRow("exit") << "FileExit1" << "В&ыход из программы" << none << "Выйти из Kelvane"
-                          << false;
-    QTest::newRow("cascade") << "WindowCascade1" << "&Каскадом" << none << "Cascade" << true;
-    QTest::newRow("tile h") << "WindowTileHorizontal1" << "По &Горизонтали" << none
-                            << "Tile Horizontally" << true;
-    QTest::newRow("tile v") << "WindowTileVertical1" << "По &Вертикали" << none
-                            << "Tile Vertically" << true;
-    QTest::newRow("minimize") << "WindowMinimizeAll1" << "&Свернуть все" << none
-                              << "Minimize All" << false;
-    QTest::newRow("about") << "HelpAbout1" << "&О программе..." << none
+    QTest::newRow("exit") << "FileExit1"
+                          << "В&ыход из программы" << none << "Выйти из Kelvane" << false;
+    QTest::newRow("cascade") << "WindowCascade1"
+                             << "&Каскадом" << none << "Cascade" << true;
+    QTest::newRow("tile h") << "WindowTileHorizontal1"
+                            << "По &Горизонтали" << none << "Tile Horizontally" << true;
+    QTest::newRow("tile v") << "WindowTileVertical1"
+                            << "По &Вертикали" << none << "Tile Vertically" << true;
+    QTest::newRow("minimize") << "WindowMinimizeAll1"
+                              << "&Свернуть все" << none << "Minimize All" << false;
+    QTest::newRow("about") << "HelpAbout1"
+                           << "&О программе..." << none
                            << "Displays program information, version number, and copyright"
                            << false;
 }
@@ -271,13 +275,20 @@ void TestFrame::settings_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
 
-    QTest::newRow("case of the name") << QByteArray("ShowCaptions=0\r\n") << QByteArray("showcaptions") << QByteArray("0");
-    QTest::newRow("space before =") << QByteArray("showcaptions = 0\r\n") << QByteArray("showcaptions") << QByteArray();
-    QTest::newRow("space after value") << QByteArray("showcaptions=0 \r\n") << QByteArray("showcaptions") << QByteArray("0 ");
-    QTest::newRow("first wins") << QByteArray("[main]\r\nhomepage=a\r\nhomepage=b\r\n") << QByteArray("homepage") << QByteArray("a");
-    QTest::newRow("empty value") << QByteArray("homepage=\r\n") << QByteArray("homepage") << QByteArray();
-    QTest::newRow("value with =") << QByteArray("HomePage=a=b") << QByteArray("homepage") << QByteArray("a=b");
-    QTest::newRow("after a NUL") << QByteArray("a=1\r\n\0homepage=x", 18) << QByteArray("homepage") << QByteArray();
+    QTest::newRow("case of the name")
+        << QByteArray("ShowCaptions=0\r\n") << QByteArray("showcaptions") << QByteArray("0");
+    QTest::newRow("space before =")
+        << QByteArray("showcaptions = 0\r\n") << QByteArray("showcaptions") << QByteArray();
+    QTest::newRow("space after value")
+        << QByteArray("showcaptions=0 \r\n") << QByteArray("showcaptions") << QByteArray("0 ");
+    QTest::newRow("first wins") << QByteArray("[main]\r\nhomepage=a\r\nhomepage=b\r\n")
+                                << QByteArray("homepage") << QByteArray("a");
+    QTest::newRow("empty value") << QByteArray("homepage=\r\n") << QByteArray("homepage")
+                                 << QByteArray();
+    QTest::newRow("value with =") << QByteArray("HomePage=a=b") << QByteArray("homepage")
+                                  << QByteArray("a=b");
+    QTest::newRow("after a NUL") << QByteArray("a=1\r\n\0homepage=x", 18) << QByteArray("homepage")
+                                 << QByteArray();
 }
 
 void TestFrame::settings()
@@ -377,25 +388,26 @@ void TestFrame::messageBox()
         QString shown;
         int buttons = 0;
         ModalHandler modal(
-                [&](QWidget *box) {
-                    caption = box->windowTitle();
-                    shown = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-                    geometry = box->frameGeometry();
-                    const auto all = box->findChildren<QPushButton *>();
-                    buttons = int(all.size());
-                    if (buttons == 1 && all[0]->text() == QLatin1String("OK")) {
-                        QVERIFY(all[0]->isDefault());
-                    }
-                    QCOMPARE(box->findChildren<QLabel *>().size(), 1); // no icon
-                },
-                key);
+            [&](QWidget *box) {
+                caption = box->windowTitle();
+                shown = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+                geometry = box->frameGeometry();
+                const auto all = box->findChildren<QPushButton *>();
+                buttons = int(all.size());
+                if (buttons == 1 && all[0]->text() == QLatin1String("OK")) {
+                    QVERIFY(all[0]->isDefault());
+                }
+                QCOMPARE(box->findChildren<QLabel *>().size(), 1); // no icon
+            },
+            key);
         showMessage(text);
         QCOMPARE(modal.handled(), 1);
         QCOMPARE(caption, QStringLiteral("Kelvane"));
         QCOMPARE(shown, text);
         QCOMPARE(buttons, 1);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY2(geometry.width() <= screen.width() / 2 + 60, qPrintable(QString::number(geometry.width())));
+        QVERIFY2(geometry.width() <= screen.width() / 2 + 60,
+                 qPrintable(QString::number(geometry.width())));
         QVERIFY(geometry.width() >= screen.width() / 2 - 60);
         QVERIFY(qAbs(geometry.center().x() - screen.center().x()) <= 2);
         QVERIFY(qAbs(geometry.center().y() - screen.center().y()) <= 2);
@@ -407,16 +419,26 @@ void TestFrame::failureReportText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
-    QTest::newRow("digit") << "List index out of bounds (5" << "List index out of bounds (5.";
-    QTest::newRow("bracket") << "List index out of bounds (5)" << "List index out of bounds (5)";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("bang") << "Стоп!" << "Стоп!";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("space") << "a " << "a ";
-    QTest::newRow("slash") << "/tmp/" << "/tmp/.";
-    QTest::newRow("cyrillic") << "Ошибка" << "Ошибка.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Stream write error"
+                            << "Stream write error.";
+    QTest::newRow("digit") << "List index out of bounds (5"
+                           << "List index out of bounds (5.";
+    QTest::newRow("bracket") << "List index out of bounds (5)"
+                             << "List index out of bounds (5)";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("bang") << "Стоп!"
+                          << "Стоп!";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("space") << "a "
+                           << "a ";
+    QTest::newRow("slash") << "/tmp/"
+                           << "/tmp/.";
+    QTest::newRow("cyrillic") << "Ошибка"
+                              << "Ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFrame::failureReportText()
@@ -564,7 +586,10 @@ void TestFrame::exitEndsProgramWithOtherWindowShown()
     addSubWindow(frame());
     bool timedOut = false;
     QTimer::singleShot(20, &frame(), [this] { action(frame(), "FileExit1")->trigger(); });
-    QTimer::singleShot(5000, [&] { timedOut = true; QCoreApplication::exit(1); });
+    QTimer::singleShot(5000, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!timedOut);
     QVERIFY(!frame().isVisible());
@@ -586,7 +611,8 @@ void TestFrame::openDialog()
     QStringList texts;
     for (QAbstractButton *b : box->buttons())
         texts << b->text();
-    QVERIFY2(texts.contains(QStringLiteral("&Открыть")) || texts.contains(QStringLiteral("Открыть")),
+    QVERIFY2(texts.contains(QStringLiteral("&Открыть"))
+                 || texts.contains(QStringLiteral("Открыть")),
              qPrintable(texts.join(QLatin1Char(','))));
     QVERIFY2(texts.contains(QStringLiteral("Отмена")), qPrintable(texts.join(QLatin1Char(','))));
 
@@ -596,7 +622,8 @@ void TestFrame::openDialog()
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
         d->setDirectory(dir.path());
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("нет такого.html"));
+        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("нет такого.html"));
     });
     QVERIFY(frame().executeOpenDialog());
     QCOMPARE(frame().openDialogFileName(), dir.path() + QStringLiteral("/нет такого.html"));
@@ -612,17 +639,20 @@ void TestFrame::openDialogKeepsNameFolderAndFilter()
         auto *d = qobject_cast<QFileDialog *>(modal);
         d->setDirectory(dir.path());
         d->selectNameFilter(QStringLiteral("Текст (*.txt)"));
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("notes.txt"));
+        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("notes.txt"));
     });
     QVERIFY(frame().executeOpenDialog());
 
     QString folder, filter, name;
-    ModalHandler modal4([&](QWidget *modal) {
-        auto *d = qobject_cast<QFileDialog *>(modal);
-        folder = d->directory().absolutePath();
-        filter = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
-        name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-    }, Qt::Key_Escape);
+    ModalHandler modal4(
+        [&](QWidget *modal) {
+            auto *d = qobject_cast<QFileDialog *>(modal);
+            folder = d->directory().absolutePath();
+            filter = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
+            name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        },
+        Qt::Key_Escape);
     QVERIFY(!frame().executeOpenDialog());
     QCOMPARE(folder, QDir(dir.path()).absolutePath());
     // Only the filter's name is shown.
@@ -648,16 +678,18 @@ void TestFrame::openDialogFiltersIgnoreCase()
         names.sort();
         return names;
     };
-    ModalHandler modal5([&](QWidget *modal) {
-        auto *d = qobject_cast<QFileDialog *>(modal);
-        d->setDirectory(dir.path());
-        d->selectNameFilter(QStringLiteral("Страницы HTML (*.*htm*)"));
-        QTRY_COMPARE(shown(d).size(), 2);
-        pages = shown(d);
-        d->selectNameFilter(QStringLiteral("Все файлы (*)"));
-        QTRY_COMPARE(shown(d).size(), 4);
-        all = shown(d);
-    }, Qt::Key_Escape);
+    ModalHandler modal5(
+        [&](QWidget *modal) {
+            auto *d = qobject_cast<QFileDialog *>(modal);
+            d->setDirectory(dir.path());
+            d->selectNameFilter(QStringLiteral("Страницы HTML (*.*htm*)"));
+            QTRY_COMPARE(shown(d).size(), 2);
+            pages = shown(d);
+            d->selectNameFilter(QStringLiteral("Все файлы (*)"));
+            QTRY_COMPARE(shown(d).size(), 4);
+            all = shown(d);
+        },
+        Qt::Key_Escape);
     frame().executeOpenDialog();
     QCOMPARE(pages, QStringList({ "PAGE.HTML", "page.htm" }));
     QCOMPARE(all, QStringList({ "PAGE.HTML", "README", "notes.txt", "page.htm" }));
@@ -671,7 +703,12 @@ void TestFrame::aboutBox()
     QCOMPARE(box->size(), QSize(223, 130));
     QCOMPARE(box->minimumSize(), box->maximumSize());
 
-    struct Expect { const char *name; QRect geometry; QString text; };
+    struct Expect
+    {
+        const char *name;
+        QRect geometry;
+        QString text;
+    };
     const Expect labels[] = {
         { "Label1", QRect(62, 0, 99, 16), QStringLiteral("Kelvane") },
         { "Label2", QRect(62, 21, 99, 13), QStringLiteral("Версия 0.5b") },
