@@ -41,7 +41,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // ~QWidget closes the page windows after this object has stopped being a
+    // TMainForm; the area's activation signal must not reach it then.
+    disconnect(m_clientArea, nullptr, this, nullptr);
+}
 
 void TMainForm::FormCreate()
 {

@@ -287,7 +287,7 @@ void TestFrame::settings_data()
                                  << QByteArray();
     QTest::newRow("value with =") << QByteArray("HomePage=a=b") << QByteArray("homepage")
                                   << QByteArray("a=b");
-    QTest::newRow("after a NUL") << QByteArray("a=1\r\n\0homepage=x", 18) << QByteArray("homepage")
+    QTest::newRow("after a NUL") << QByteArray("a=1\r\n\0homepage=x", 16) << QByteArray("homepage")
                                  << QByteArray();
 }
 
