@@ -3,6 +3,7 @@
 #include "about.h"
 #include "codepage.h"
 #include "handlers.h"
+#include "icons.h"
 #include "main.h"
 #include "unit2.h"
 #include "version.h"
@@ -57,6 +58,8 @@ Application::Application(int &argc, char **argv) : QApplication(prepareApplicati
     setApplicationName(applicationTitle());
     setApplicationVersion(QString::fromLatin1(fileVersion));
     setStyle(new MenuStyle(style()->name()));
+    // Every window of ours shows it: the frame, the text window, the boxes.
+    setWindowIcon(applicationIcon());
     installQtTranslation(this);
     if (!codepage::isAvailable())
         qWarning("Windows-1251 is not available: non-ASCII text will be shown as Latin-1");

@@ -5,7 +5,11 @@
 
 namespace kelvane {
 
-// The desktop's theme icon, or Qt's own picture where the theme has none.
+// The icon named name: the desktop theme's when the theme holds our whole set,
+// otherwise our own; Qt's own picture only for a name we do not draw.
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback);
+
+// The program's own icon, for every window and the desktop entry.
+QIcon applicationIcon();
 
 } // namespace kelvane
