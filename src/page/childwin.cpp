@@ -177,6 +177,9 @@ void TMDIChild::createToolBar()
     // history entry in that entry's letter case.
     QObject::disconnect(edit, &QLineEdit::returnPressed, ComboBox1, nullptr);
     QObject::disconnect(edit, &QLineEdit::editingFinished, ComboBox1, nullptr);
+    // A line edit cuts its text at 32767 characters; a longer address would show cut
+    // and be navigated to cut. The engine itself takes addresses up to 2 MiB.
+    edit->setMaxLength(2 * 1024 * 1024);
     ComboBox1->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, &TMDIChild::completeAddress);
     connect(edit, &QLineEdit::textChanged, this, [edit](const QString &text) {

@@ -3,10 +3,12 @@
 #include "codepage.h"
 #include "main.h"
 #include "messages.h"
+#include "unit2.h"
 #include "webbrowser.h"
 
 #include "testutil.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,9 +19,14 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <memory>
+#include <optional>
 
 using namespace kelvane;
 
@@ -88,6 +95,72 @@ bool navigate(TMDIChild *page, const QString &address)
     return done.wait(10000);
 }
 
+// Answers every modal window that opens while it lives: a file dialog is given
+// the name and accepted (and cancelled if it stays open), a message box is read
+// and closed. Keeps what the user was shown.
+class Modals
+{
+public:
+    explicit Modals(QString fileName = QString()) : m_fileName(std::move(fileName))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    QStringList shown;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (dialog == m_answered) {
+                shown << QStringLiteral("(the dialog stays open)");
+                dialog->reject();
+                return;
+            }
+            m_answered = dialog;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(m_fileName);
+            QTest::keyClick(dialog, Qt::Key_Return);
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            shown << box->text();
+        else if (auto *text = modal->findChild<QLabel *>(QStringLiteral("MessageText")))
+            shown << text->text();
+        else
+            shown << modal->objectName();
+        QTest::keyClick(modal, Qt::Key_Return);
+    }
+
+    QString m_fileName;
+    QPointer<QFileDialog> m_answered;
+    QTimer m_timer;
+};
+
+// What a script in the page says; waits for the answer.
+QVariant evaluate(TMDIChild *page, const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page->browser()->view()->page()->runJavaScript(
+        script, [result](const QVariant &value) { *result = value; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+        return QStringLiteral("(no answer)");
+    return result->value();
+}
+
+QAction *actionOf(QObject *owner, const char *name)
+{
+    return child<QAction>(owner, name);
+}
+
+QString caption(const QString &address)
+{
+    return QLatin1String("Kelvane '") + address + QLatin1Char('\'');
+}
+
 } // namespace
 
 class TestPage : public QObject
@@ -126,6 +199,17 @@ private Q_SLOTS:
     void bookmarkClicks();
     void bookmarkPanelToggle();
     void bookmarkAddFailure();
+
+    void badInput_data();
+    void badInput();
+    void typedTextGivesWayToNavigation();
+    void toolbarFailuresAreSilent_data();
+    void toolbarFailuresAreSilent();
+    void accessibleNames();
+    void windowCommandsOnPageWindows();
+    void mdiKeys();
+    void keysInsideThePage();
+    void activationRule();
 
 private:
     std::unique_ptr<ConfigDir> m_config;
@@ -215,10 +299,16 @@ void TestPage::toolbarLayout()
     QVERIFY(!bar->isMovable());
     QCOMPARE(bar->contextMenuPolicy(), Qt::PreventContextMenu);
 
-    struct Expect { const char *name; int left; int width; const char *caption; };
+    struct Expect
+    {
+        const char *name;
+        int left;
+        int width;
+        const char *caption;
+    };
     const Expect buttons[] = {
-        { "ToolButton9", 0, 29, "M" },        { "ToolButton1", 29, 56, "Назад" },
-        { "ToolButton2", 85, 56, "Вперед" },  { "ToolButton3", 149, 56, "Стоп" },
+        { "ToolButton9", 0, 29, "M" },          { "ToolButton1", 29, 56, "Назад" },
+        { "ToolButton2", 85, 56, "Вперед" },    { "ToolButton3", 149, 56, "Стоп" },
         { "ToolButton4", 205, 56, "Обновить" }, { "ToolButton5", 269, 56, "Домой" },
     };
     for (const Expect &e : buttons) {
@@ -260,8 +350,10 @@ void TestPage::openFromDisk()
         QVERIFY(d);
         d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
     });
-    connect(frame().clientArea(), &QMdiArea::subWindowActivated, this,
-            [&](QMdiSubWindow *w) { if (w && titleWhenCreated.isEmpty()) titleWhenCreated = w->windowTitle(); });
+    connect(frame().clientArea(), &QMdiArea::subWindowActivated, this, [&](QMdiSubWindow *w) {
+        if (w && titleWhenCreated.isEmpty())
+            titleWhenCreated = w->windowTitle();
+    });
     frame().findChild<QAction *>(QStringLiteral("FileOpen1"))->trigger();
     QCOMPARE(dialog.handled(), 1);
     TMDIChild *page = frame().pageWindows().value(0);
@@ -271,7 +363,7 @@ void TestPage::openFromDisk()
     // ...and then with the address the navigation reports.
     QTRY_COMPARE(page->windowTitle(), QLatin1String("Kelvane '") + path + QLatin1Char('\''));
     QTRY_COMPARE(page->statusText(), QStringLiteral("Загруженно: ") + path);
-    QCOMPARE(historyOf(page), QStringList{ path });
+    QCOMPARE(historyOf(page), QStringList { path });
 }
 
 void TestPage::openNameThatIsNoFile_data()
@@ -333,12 +425,12 @@ void TestPage::historyIgnoresCase_data()
 {
     QTest::addColumn<QStringList>("visited");
     QTest::addColumn<QStringList>("history");
-    QTest::newRow("latin") << QStringList{ "http://x.org/abc", "http://y.org", "http://X.org/ABC" }
-                           << QStringList{ "http://y.org", "http://X.org/ABC" };
-    QTest::newRow("cyrillic") << QStringList{ "http://x.org/привет", "http://X.org/ПРИВЕТ" }
-                              << QStringList{ "http://X.org/ПРИВЕТ" };
-    QTest::newRow("differs by a space") << QStringList{ "abc", "abc " }
-                                        << QStringList{ "abc", "abc " };
+    QTest::newRow("latin") << QStringList { "http://x.org/abc", "http://y.org", "http://X.org/ABC" }
+                           << QStringList { "http://y.org", "http://X.org/ABC" };
+    QTest::newRow("cyrillic") << QStringList { "http://x.org/привет", "http://X.org/ПРИВЕТ" }
+                              << QStringList { "http://X.org/ПРИВЕТ" };
+    QTest::newRow("differs by a space")
+        << QStringList { "abc", "abc " } << QStringList { "abc", "abc " };
 }
 
 void TestPage::historyIgnoresCase()
@@ -402,7 +494,7 @@ void TestPage::enterInTheAddressBox()
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
     QTest::keyClick(box, Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(done.wait(10000));
-    QCOMPARE(historyOf(page), QStringList{ fixture("a.html") });
+    QCOMPARE(historyOf(page), QStringList { fixture("a.html") });
     QCOMPARE(box->count(), 1);
     QCOMPARE(none.handled(), 0);
 }
@@ -452,7 +544,8 @@ void TestPage::toolbarCommands()
     QVERIFY(navigate(page, fixture("a.html")));
     child<QToolButton>(page, "ToolButton1")->click();
     QTest::qWait(200);
-    QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
+    QCOMPARE(page->windowTitle(),
+             QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
 
     QVERIFY(navigate(page, fixture("b.html")));
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
@@ -485,14 +578,15 @@ void TestPage::pageMenuCommands()
     QSignalSpy started(page->browser(), &TWebBrowser::BeforeNavigate2);
     child<QAction>(page, "N9")->trigger();
     QTRY_COMPARE(page->windowTitle(), QStringLiteral("Kelvane 'about:blank'"));
-    QCOMPARE(historyOf(page), QStringList{ "about:blank" });
+    QCOMPARE(historyOf(page), QStringList { "about:blank" });
 
     QStringList captions;
     for (QAction *a : child<QMenu>(page, "PopupMenu1")->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(captions, QStringList({ "&Открыть с диска", "&Сохранить на диск", "Показать как &текст",
-                                     "-", "&Показать закладки", "&Добавить закладку",
-                                     "&Удалить закладку", "Удалить &все", "-", "&Чистая страница" }));
+    QCOMPARE(captions,
+             QStringList({ "&Открыть с диска", "&Сохранить на диск", "Показать как &текст", "-",
+                           "&Показать закладки", "&Добавить закладку", "&Удалить закладку",
+                           "Удалить &все", "-", "&Чистая страница" }));
 }
 
 void TestPage::linkToNewWindow()
@@ -504,7 +598,8 @@ void TestPage::linkToNewWindow()
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
     QTRY_COMPARE(frame().pageWindowCount(), 2);
     TMDIChild *opened = frame().pageWindows().last();
-    QTRY_COMPARE(opened->windowTitle(), QLatin1String("Kelvane '") + fixture("b.html") + QLatin1Char('\''));
+    QTRY_COMPARE(opened->windowTitle(),
+                 QLatin1String("Kelvane '") + fixture("b.html") + QLatin1Char('\''));
 }
 
 void TestPage::frameHintsReachActivePage()
@@ -635,7 +730,8 @@ void TestPage::bookmarkClicks()
     QCOMPARE(started.count(), 0);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QTRY_COMPARE(page->windowTitle(), QLatin1String("Kelvane '") + fixture("b.html") + QLatin1Char('\''));
+    QTRY_COMPARE(page->windowTitle(),
+                 QLatin1String("Kelvane '") + fixture("b.html") + QLatin1Char('\''));
 }
 
 void TestPage::bookmarkPanelToggle()
@@ -655,8 +751,9 @@ void TestPage::bookmarkPanelToggle()
     const int y = splitter->height() / 2;
     auto drag = [&](int dx, bool cancel) {
         QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y), splitter->mapToGlobal(QPointF(3 + dx, y)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
+                         splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(splitter, &move);
         if (cancel)
             QTest::keyClick(splitter, Qt::Key_Escape);
@@ -688,8 +785,430 @@ void TestPage::bookmarkAddFailure()
     child<QAction>(page, "N4")->trigger();
     QCOMPARE(text, QStringLiteral("Невозможно добавить!"));
     // The panel holds it although the file does not.
-    QCOMPARE(bookmarksOf(page), QStringList{ "kept" });
+    QCOMPARE(bookmarksOf(page), QStringList { "kept" });
     QDir().rmdir(TMDIChild::bookmarkFileName());
+}
+
+void TestPage::badInput_data()
+{
+    // "@" stands for the test's own directory, which holds a.html, страница.html,
+    // 中文.html, gone.html and the folder "folder".
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("vanishes"); // the file goes once the dialog has returned it
+    QTest::addColumn<QString>("shown"); // in caption, box and status; empty: no navigation
+    QTest::addColumn<QStringList>("history");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString box = QStringLiteral("address box");
+    const QString menu = QStringLiteral("page menu");
+    const QString frame = QStringLiteral("frame");
+    const QStringList none;
+    const QStringList invalid { QStringLiteral("Invalid URL.") };
+
+    QTest::newRow("box: cyrillic file") << box << "@/страница.html" << false << "@/страница.html"
+                                        << QStringList { "@/страница.html" } << none;
+    // The history holds 8-bit text; the caption and the box keep the whole name.
+    QTest::newRow("box: file outside the code page")
+        << box << "@/中文.html" << false << "@/中文.html" << QStringList { "@/??.html" } << none;
+    QTest::newRow("box: relative file name")
+        << box << "a.html" << false << "@/a.html" << QStringList { "@/a.html" } << none;
+    // The engine lists a folder under its name with a slash, and reports both.
+    QTest::newRow("box: directory") << box << "folder" << false << "@/folder/"
+                                    << QStringList { "@/folder", "@/folder/" } << none;
+    QTest::newRow("box: about:blank")
+        << box << "about:blank" << false << "about:blank" << QStringList { "about:blank" } << none;
+    QTest::newRow("box: javascript:") << box << "javascript:" << false << "" << none << none;
+    QTest::newRow("box: javascript:void(0)")
+        << box << "javascript:void(0)" << false << "" << none << none;
+    QTest::newRow("box: http:// alone") << box << "http://" << false << "" << none << invalid;
+    QTest::newRow("box: 100,000 letters")
+        << box << QString(100000, u'a') << false << "" << none << invalid;
+    const QString longCyrillic = QStringLiteral("@/") + QString(100000, u'ж');
+    QTest::newRow("box: 100,000 cyrillic")
+        << box << longCyrillic << false << longCyrillic << QStringList { longCyrillic } << none;
+    const QString longChinese = QStringLiteral("@/") + QString(100000, u'中');
+    QTest::newRow("box: 100,000 outside the code page")
+        << box << longChinese << false << longChinese
+        << QStringList { QStringLiteral("@/") + QString(100000, u'?') } << none;
+
+    QTest::newRow("page menu: cyrillic file")
+        << menu << "@/страница.html" << false << "@/страница.html"
+        << QStringList { "@/страница.html" } << none;
+    QTest::newRow("page menu: missing file")
+        << menu << "@/нет.html" << false << "@/нет.html" << QStringList { "@/нет.html" } << none;
+    QTest::newRow("page menu: file that vanishes")
+        << menu << "@/gone.html" << true << "@/gone.html" << QStringList { "@/gone.html" } << none;
+    QTest::newRow("page menu: 100,000 characters")
+        << menu << QStringLiteral("@/") + QString(100000, u'a') << false << "" << none
+        << QStringList { "(the dialog stays open)" };
+
+    QTest::newRow("frame: cyrillic file")
+        << frame << "@/страница.html" << false << "@/страница.html"
+        << QStringList { "@/страница.html" } << none;
+    QTest::newRow("frame: outside the code page")
+        << frame << "@/中文.html" << false << "@/中文.html" << QStringList { "@/??.html" } << none;
+    QTest::newRow("frame: file that vanishes")
+        << frame << "@/gone.html" << true << "" << none << none;
+}
+
+// Whatever is typed or chosen: no crash, no freeze, and only the failure report
+// that Enter's policy names; the window shows the navigation the engine reports.
+void TestPage::badInput()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, input);
+    QFETCH(bool, vanishes);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, history);
+    QFETCH(QStringList, messages);
+
+    const QString dir = m_config->path();
+    auto resolve = [&](QString text) {
+        if (text.startsWith(QLatin1Char('@')))
+            text.replace(0, 1, dir);
+        return text;
+    };
+    input = resolve(input);
+    shown = resolve(shown);
+    for (QString &line : history)
+        line = resolve(line);
+    for (const char *name : { "a.html", "страница.html", "中文.html", "gone.html" })
+        QVERIFY(QFile::copy(fixture("a.html"), QDir(dir).filePath(QString::fromUtf8(name))));
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("folder")));
+    if (vanishes) {
+        connect(frame().openDialog(), &QFileDialog::fileSelected, this,
+                [input] { QFile::remove(input); });
+    }
+
+    TMDIChild *page = nullptr;
+    Modals modals(input);
+    if (route == QLatin1String("frame")) {
+        actionOf(&frame(), "FileOpen1")->trigger();
+        page = frame().pageWindows().value(0);
+        QVERIFY(page);
+    } else {
+        page = newPage();
+        if (route == QLatin1String("page menu")) {
+            actionOf(page, "N2")->trigger();
+        } else {
+            addressBox(page)->setEditText(input);
+            QTest::keyClick(addressBox(page), Qt::Key_Return);
+        }
+    }
+
+    if (shown.isEmpty()) {
+        QTRY_COMPARE(modals.shown, messages);
+        QCOMPARE(page->windowTitle(),
+                 route == QLatin1String("frame") ? input : QStringLiteral("Kelvane 1"));
+        QCOMPARE(addressBox(page)->currentText(),
+                 route == QLatin1String("address box") ? input : QStringLiteral("http://"));
+        QCOMPARE(page->statusText(), QString());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), QStringLiteral("Загруженно: ") + shown,
+                                  20000);
+        QCOMPARE(page->windowTitle(), caption(shown));
+        QCOMPARE(addressBox(page)->currentText(), shown);
+    }
+    QCOMPARE(historyOf(page), history);
+    QCOMPARE(modals.shown, messages);
+
+    // Nothing comes late: the next navigation is the only one after these.
+    page->browser()->Navigate(fixture("b.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
+                              QStringLiteral("Загруженно: ") + fixture("b.html"), 20000);
+    QCOMPARE(historyOf(page), history << fixture("b.html"));
+    QCOMPARE(modals.shown, messages);
+}
+
+void TestPage::typedTextGivesWayToNavigation()
+{
+    TMDIChild *page = newPage();
+    QVERIFY(navigate(page, fixture("a.html")));
+    QVERIFY(navigate(page, fixture("b.html")));
+    QComboBox *box = addressBox(page);
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, QStringLiteral("half typed"));
+    child<QToolButton>(page, "ToolButton1")->click();
+    QTRY_COMPARE(page->statusText(), QStringLiteral("Загруженно: ") + fixture("a.html"));
+    QCOMPARE(box->currentText(), fixture("a.html"));
+    QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), fixture("a.html") }));
+}
+
+void TestPage::toolbarFailuresAreSilent_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("pageFirst");
+
+    const QByteArray home = "homepage=" + fixture("a.html").toUtf8() + "\r\n";
+    for (bool pageFirst : { false, true }) {
+        const char *when = pageFirst ? "after one page" : "empty window";
+        QTest::addRow("back, %s", when) << home << "ToolButton1" << pageFirst;
+        QTest::addRow("forward, %s", when) << home << "ToolButton2" << pageFirst;
+        QTest::addRow("stop, %s", when) << home << "ToolButton3" << pageFirst;
+        QTest::addRow("home, no setting, %s", when)
+            << QByteArray("showcaptions=1\r\n") << "ToolButton5" << pageFirst;
+        QTest::addRow("home, empty setting, %s", when)
+            << QByteArray("homepage=\r\n") << "ToolButton5" << pageFirst;
+        QTest::addRow("home, http:// alone, %s", when)
+            << QByteArray("homepage=http://\r\n") << "ToolButton5" << pageFirst;
+    }
+    QTest::addRow("refresh, empty window") << home << "ToolButton4" << false;
+}
+
+// The toolbar ignores its failures: nothing is shown and nothing changes.
+void TestPage::toolbarFailuresAreSilent()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, button);
+    QFETCH(bool, pageFirst);
+
+    start(config);
+    TMDIChild *page = newPage();
+    QStringList history;
+    if (pageFirst) {
+        QVERIFY(navigate(page, fixture("a.html")));
+        history << fixture("a.html");
+    }
+    const QString title = page->windowTitle();
+    const QString status = page->statusText();
+    Modals modals;
+    page->findChild<QToolButton *>(button)->click();
+    QCOMPARE(page->windowTitle(), title);
+    QCOMPARE(page->statusText(), status);
+
+    // What the press set going ends before the next navigation is reported.
+    page->browser()->Navigate(fixture("b.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
+                              QStringLiteral("Загруженно: ") + fixture("b.html"), 20000);
+    QCOMPARE(historyOf(page), history << fixture("b.html"));
+    QCOMPARE(modals.shown, QStringList());
+}
+
+void TestPage::accessibleNames()
+{
+    start("showcaptions=0\r\n");
+    TMDIChild *page = newPage();
+    const std::pair<const char *, const char *> buttons[] = {
+        { "ToolButton9", "M" },    { "ToolButton1", "Назад" },    { "ToolButton2", "Вперед" },
+        { "ToolButton3", "Стоп" }, { "ToolButton4", "Обновить" }, { "ToolButton5", "Домой" },
+    };
+    for (const auto &[name, text] : buttons) {
+        auto *b = child<QToolButton>(page, name);
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(text));
+    }
+
+    QVERIFY(navigate(page, fixture("a.html")));
+    QAccessibleInterface *status =
+        QAccessible::queryAccessibleInterface(child<QLabel>(page, "StatusPanel"));
+    QVERIFY(status);
+    QCOMPARE(status->role(), QAccessible::StaticText);
+    QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Загруженно: ") + fixture("a.html"));
+
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(page);
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), caption(fixture("a.html")));
+}
+
+void TestPage::windowCommandsOnPageWindows()
+{
+    auto *menu = frame().findChild<QMenu *>(QStringLiteral("Window1"));
+    const char *commands[] = { "WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
+                               "WindowMinimizeAll1" };
+    auto enabledWhenMenuOpens = [&] {
+        Q_EMIT menu->aboutToShow();
+        QStringList enabled;
+        for (const char *name : commands)
+            if (actionOf(&frame(), name)->isEnabled())
+                enabled << QString::fromLatin1(name);
+        if (actionOf(&frame(), "FileClose1")->isEnabled())
+            enabled << QStringLiteral("FileClose1");
+        return enabled;
+    };
+    QCOMPARE(enabledWhenMenuOpens(), QStringList());
+
+    QList<TMDIChild *> pages;
+    for (int i = 0; i < 4; ++i) {
+        pages << newPage();
+        QVERIFY(navigate(pages.last(), fixture("a.html")));
+    }
+    QCOMPARE(enabledWhenMenuOpens().size(), 5);
+    const QRect area = frame().clientArea()->viewport()->rect();
+
+    // Stacked one above the other, each as wide as the area; the page follows its window.
+    actionOf(&frame(), "WindowTileHorizontal1")->trigger();
+    int height = 0;
+    QSet<int> tops;
+    for (TMDIChild *p : pages) {
+        QCOMPARE(p->geometry().left(), area.left());
+        QCOMPARE(p->geometry().width(), area.width());
+        height += p->geometry().height();
+        tops.insert(p->geometry().top());
+        QTRY_VERIFY(p->widget()->geometry().bottom() < p->height());
+    }
+    QCOMPARE(height, area.height());
+    QCOMPARE(tops.size(), 4);
+
+    // Side by side, each as high as the area.
+    actionOf(&frame(), "WindowTileVertical1")->trigger();
+    int width = 0;
+    QSet<int> lefts;
+    for (TMDIChild *p : pages) {
+        QCOMPARE(p->geometry().top(), area.top());
+        QCOMPARE(p->geometry().height(), area.height());
+        width += p->geometry().width();
+        lefts.insert(p->geometry().left());
+        QVERIFY(p->widget()->geometry().right() < p->width());
+    }
+    QCOMPARE(width, area.width());
+    QCOMPARE(lefts.size(), 4);
+
+    actionOf(&frame(), "WindowCascade1")->trigger();
+    QSet<int> cascaded;
+    for (TMDIChild *p : pages)
+        cascaded.insert(p->geometry().top());
+    QCOMPARE(cascaded.size(), 4);
+
+    // Minimised windows still count for the next number.
+    actionOf(&frame(), "WindowMinimizeAll1")->trigger();
+    for (TMDIChild *p : pages)
+        QVERIFY(p->isMinimized());
+    QCOMPARE(newPage()->windowTitle(), QStringLiteral("Kelvane 5"));
+
+    // Closing them all greys the commands again.
+    while (!frame().pageWindows().isEmpty()) {
+        QPointer<TMDIChild> gone(
+            qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow()));
+        QVERIFY(gone);
+        actionOf(&frame(), "FileClose1")->trigger();
+        QTRY_VERIFY(gone.isNull());
+    }
+    QCOMPARE(enabledWhenMenuOpens(), QStringList());
+}
+
+void TestPage::mdiKeys()
+{
+    TMDIChild *one = newPage();
+    QVERIFY(navigate(one, fixture("form.html")));
+    // The focus in the page of the first window, then the second window opens.
+    QWidget *surface = one->browser()->view()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(QApplication::focusWidget(), surface);
+    TMDIChild *two = newPage();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
+
+    // Ctrl+Tab moves to the other window, and its focus comes back where it was.
+    auto ctrlTab = [] {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyPress(focus, Qt::Key_Control);
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(focus, Qt::Key_Control);
+    };
+    ctrlTab();
+    QTRY_COMPARE(frame().clientArea()->activeSubWindow(), one);
+    QTRY_COMPARE(QApplication::focusWidget(), surface);
+    ctrlTab();
+    QTRY_COMPARE(frame().clientArea()->activeSubWindow(), two);
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
+
+    // Ctrl+F4 closes the active window, from the address box and from inside the page.
+    QPointer<TMDIChild> watchTwo(two);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(watchTwo.isNull());
+    QTRY_COMPARE(frame().clientArea()->activeSubWindow(), one);
+    QTRY_COMPARE(QApplication::focusWidget(), surface);
+    QPointer<TMDIChild> watchOne(one);
+    QTest::keyClick(surface, Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(watchOne.isNull());
+    QCOMPARE(frame().pageWindowCount(), 0);
+}
+
+void TestPage::keysInsideThePage()
+{
+    TMDIChild *page = newPage();
+    QVERIFY(navigate(page, fixture("form.html")));
+    QWidget *surface = page->browser()->view()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(QApplication::focusWidget(), surface);
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.activeElement.id")).toString(),
+                 QStringLiteral("t"));
+
+    // Typing goes to the text field of the page.
+    QTest::keyClicks(surface, QStringLiteral("abc"));
+    QTest::keyClick(surface, Qt::Key_Backspace);
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.getElementById('t').value")).toString(),
+                 QStringLiteral("ab"));
+
+    // The frame's shortcuts act all the same.
+    QSignalSpy saves(actionOf(&frame(), "FileSave1"), &QAction::triggered);
+    QTest::keyClick(surface, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(saves.count(), 0);
+    {
+        ModalHandler dialog([](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
+                            Qt::Key_unknown);
+        QTest::keyClick(surface, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialog.handled(), 1);
+    }
+    QCOMPARE(frame().pageWindowCount(), 1);
+    // The offscreen platform does not hand the activation back by itself.
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), surface);
+    QTest::keyClick(surface, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame().pageWindowCount(), 2);
+    TMDIChild *opened = frame().pageWindows().last();
+    QCOMPARE(opened->windowTitle(), QStringLiteral("Kelvane 2"));
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(opened));
+}
+
+// Activation reloads the bookmarks, so the list shows when a page window was activated.
+void TestPage::activationRule()
+{
+    writeBookmarkFile("a\r\n");
+    TMDIChild *one = newPage();
+    TMDIChild *two = newPage();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
+
+    // From a page window that has just closed.
+    writeBookmarkFile("closed\r\n");
+    actionOf(&frame(), "FileClose1")->trigger();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
+    QCOMPARE(bookmarksOf(one), QStringList { "closed" });
+
+    // From the text window.
+    TForm2 *text = m_windows->Form2.get();
+    text->show();
+    text->activateWindow();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == text);
+    writeBookmarkFile("text window\r\n");
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
+    QCOMPARE(bookmarksOf(one), QStringList { "text window" });
+    text->hide();
+
+    // Not from the page menu, nor from a dialog that was cancelled.
+    writeBookmarkFile("not again\r\n");
+    auto *menu = child<QMenu>(one, "PopupMenu1");
+    menu->popup(one->mapToGlobal(QPoint(0, 0)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    {
+        ModalHandler dialog([](QWidget *) {}, Qt::Key_unknown);
+        actionOf(one, "N2")->trigger();
+        QCOMPARE(dialog.handled(), 1);
+    }
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
+    QCOMPARE(bookmarksOf(one), QStringList { "text window" });
+
+    // From the frame itself.
+    frame().clientArea()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), frame().clientArea());
+    addressBox(one)->setFocus();
+    QTRY_COMPARE(bookmarksOf(one), QStringList { "not again" });
 }
 
 int main(int argc, char *argv[])
