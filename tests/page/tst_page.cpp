@@ -839,6 +839,8 @@ void TestPage::badInput_data()
         << menu << "@/нет.html" << false << "@/нет.html" << QStringList { "@/нет.html" } << none;
     QTest::newRow("page menu: file that vanishes")
         << menu << "@/gone.html" << true << "@/gone.html" << QStringList { "@/gone.html" } << none;
+    // The dialog refuses a name longer than the file system allows and stays open;
+    // cancelling it opens nothing.
     QTest::newRow("page menu: 100,000 characters")
         << menu << QStringLiteral("@/") + QString(100000, u'a') << false << "" << none
         << QStringList { "(the dialog stays open)" };
