@@ -1,0 +1,433 @@
+// Figures for the page windows, measured on the real frame; bench_floor makes the
+// same measurements on bare web views. Run under a bare X server (xvfb-run), where
+// "mapped" means what it says. Nothing here asserts a speed.
+//
+//   bench_page startup RUNS PROGRAM [ARGS...]   program start to its first window mapped
+//   bench_page gui [RUNS]                       new window, load, bookkeeping, memory
+//
+// Figures are printed as "FIG name value" lines so that scripts/bench can set
+// them beside the floor's.
+
+#include "about.h"
+#include "application.h"
+#include "benchutil.h"
+#include "childwin.h"
+#include "main.h"
+#include "unit2.h"
+#include "webbrowser.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <set>
+
+#include <sys/wait.h>
+
+using bench::median;
+using bench::nowMs;
+
+namespace {
+
+void figure(const char *name, double value)
+{
+    std::printf("FIG %s %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+// Starts the program RUNS times (one run more, first, to warm the caches) and
+// times each start until its first top-level window is mapped.
+int runStartup(int runs, char **command)
+{
+    std::vector<double> mapped;
+    std::vector<double> mapsPerStart;
+    // One connection for all runs: a bare X server resets when its last client leaves.
+    bench::MapWatch watch;
+    if (!watch.isValid()) {
+        std::fprintf(stderr, "no X display: run under xvfb-run\n");
+        return 1;
+    }
+    for (int r = 0; r <= runs; ++r) {
+        watch.poll();
+        watch.clear();
+        const double start = nowMs();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execvp(command[0], command);
+            _exit(127);
+        }
+        double first = -1;
+        while (nowMs() - start < 15000) {
+            watch.poll(50);
+            if (watch.count(true) > 0) {
+                first = watch.events().front().ms - start;
+                break;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                break;
+        }
+        // Whatever else is mapped or unmapped in the next second is a flicker.
+        const double settle = nowMs();
+        while (nowMs() - settle < 1000)
+            watch.poll(50);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (first < 0) {
+            std::fprintf(stderr, "%s: no window mapped\n", command[0]);
+            return 1;
+        }
+        if (r > 0) {
+            mapped.push_back(first);
+            mapsPerStart.push_back(watch.count(true));
+        }
+        usleep(200 * 1000);
+    }
+    std::printf("%s: start to first window mapped, %d runs: median %.1f ms (min %.1f, max %.1f); "
+                "maps per start: max %.0f\n",
+                command[0], runs, median(mapped), *std::min_element(mapped.begin(), mapped.end()),
+                bench::maximum(mapped), bench::maximum(mapsPerStart));
+    figure("startup_mapped_ms", median(mapped));
+    figure("startup_maps", bench::maximum(mapsPerStart));
+    return 0;
+}
+
+// Notes the first paint of every page window that was not there when it was armed.
+class FirstPaint : public QObject
+{
+public:
+    std::map<QObject *, double> painted;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<TMDIChild *>(watched)
+            && !painted.count(watched))
+            painted[watched] = nowMs();
+        return false;
+    }
+};
+
+// Not timed: a bare X server has no window manager to give the focus back.
+void activate(QWidget *window)
+{
+    if (window->isActiveWindow())
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        std::fprintf(stderr, "window not activated\n");
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    const double start = nowMs();
+    while (!done()) {
+        if (nowMs() - start > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Gui
+{
+    TMainForm *frame = nullptr;
+    FirstPaint paints;
+
+    // Ctrl+N until the new window has painted with the focus in its address box.
+    double newWindow(TMDIChild **made)
+    {
+        activate(frame);
+        const qsizetype before = frame->pageWindows().size();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+        const double start = nowMs();
+        QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+        if (frame->pageWindows().size() != before + 1)
+            return -1;
+        TMDIChild *child = frame->pageWindows().constLast();
+        auto *box = child->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        // The window's own focus child: after the frame's native window has been
+        // made anew, a bare X server gives the keyboard focus back to nobody.
+        const bool ok = waitFor([&] {
+            QWidget *focus = child->focusWidget();
+            return paints.painted.count(child) && focus
+                && (focus == box || focus->parentWidget() == box);
+        });
+        *made = child;
+        return ok ? nowMs() - start : -1;
+    }
+
+    // Enter in the address box until the page has loaded.
+    static double enterToLoaded(TMDIChild *child, const QString &page)
+    {
+        auto *box = child->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        bool loaded = false;
+        const auto c = QObject::connect(child->browser()->view(), &QWebEngineView::loadFinished,
+                                        [&loaded] { loaded = true; });
+        box->setEditText(page);
+        const double start = nowMs();
+        QTest::keyClick(box, Qt::Key_Return);
+        const bool ok = waitFor([&] { return loaded; });
+        const double ms = nowMs() - start;
+        QObject::disconnect(c);
+        return ok ? ms : -1;
+    }
+};
+
+// Where the start-up time goes: the steps of createWindows() one by one, then the
+// first show. Process start to main() is left out (the dynamic loader's share).
+int runStartupSteps(int argc, char **argv)
+{
+    const double start = nowMs();
+    kelvane::Application app(argc, argv);
+    const double appMade = nowMs();
+    auto frame = std::make_unique<TMainForm>();
+    const double frameMade = nowMs();
+    auto about = std::make_unique<TAboutBox>(frame.get());
+    const double aboutMade = nowMs();
+    auto text = std::make_unique<TForm2>();
+    const double textMade = nowMs();
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get()))
+        return 1;
+    const double shown = nowMs();
+    std::printf("start-up steps (ms): application %.1f, frame %.1f, about box %.1f, "
+                "text window %.1f, show to exposed %.1f\n",
+                appMade - start, frameMade - appMade, aboutMade - frameMade, textMade - aboutMade,
+                shown - textMade);
+    return 0;
+}
+
+int runGui(int argc, char **argv, int runs)
+{
+    kelvane::Application app(argc, argv);
+
+    // The settings come from the current directory; without them a message box would wait.
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("config.ini")));
+    if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10)
+        || !config.open(QIODevice::WriteOnly)
+        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+        return 1;
+    config.close();
+    QDir::setCurrent(dir.path());
+    const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
+    if (QFile::exists(TMDIChild::bookmarkFileName()))
+        std::printf("note: %s exists and is loaded by every window\n",
+                    qPrintable(TMDIChild::bookmarkFileName()));
+
+    bench::MapWatch watch;
+    if (!watch.isValid())
+        std::printf("note: no X display, so no map counts\n");
+    auto windows = kelvane::createWindows();
+    Gui gui;
+    gui.frame = windows->MainForm.get();
+    app.installEventFilter(&gui.paints);
+    // The same size as the floor's window, so that the page windows are the same size.
+    gui.frame->resize(1200, 900);
+    gui.frame->show();
+    gui.frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(gui.frame))
+        return 1;
+    QTest::qWait(300);
+    watch.poll();
+    const int startMaps = watch.count(true);
+    const WId frameWindow = gui.frame->winId();
+    watch.clear();
+
+    // The first page window, which starts the engine.
+    TMDIChild *first = nullptr;
+    const double firstNew = gui.newWindow(&first);
+    QTest::qWait(800);
+    watch.poll();
+    const int firstMaps = watch.count(true);
+    const int firstUnmaps = watch.count(false);
+    const bool recreated = gui.frame->winId() != frameWindow;
+    std::printf("frame: mapped %d time(s) at start; during the first page window %d map(s), "
+                "%d unmap(s), native window %s\n",
+                startMaps, firstMaps, firstUnmaps, recreated ? "recreated" : "kept");
+    figure("newwindow_first_ms", firstNew);
+    figure("first_window_frame_remaps", firstMaps);
+
+    // Enter to page loaded, alternating two pages so that each is a real navigation.
+    std::vector<double> loads;
+    for (int r = 0; r <= runs; ++r) {
+        const double ms = Gui::enterToLoaded(first, page(r % 2 ? 1 : 2));
+        if (r > 0)
+            loads.push_back(ms);
+    }
+    figure("enter_to_loaded_ms", median(loads));
+    QTest::qWait(2000);
+    const bench::TreeMemory one = bench::treeMemory();
+    figure("pss_1_window_mib", one.pssMiB);
+    figure("processes_1_window", one.processes);
+
+    // Windows 2 to 10, each showing its own local page.
+    std::vector<double> later;
+    for (int i = 2; i <= 10; ++i) {
+        TMDIChild *child = nullptr;
+        later.push_back(gui.newWindow(&child));
+        if (!child || Gui::enterToLoaded(child, page(i)) < 0)
+            return 1;
+    }
+    figure("newwindow_2to10_median_ms", median(later));
+    figure("newwindow_tenth_ms", later.back());
+    QTest::qWait(3000);
+    const bench::TreeMemory ten = bench::treeMemory();
+    figure("pss_10_windows_mib", ten.pssMiB);
+    figure("processes_10_windows", ten.processes);
+
+    // Navigation bookkeeping: the handler a navigation start runs, with 10,000
+    // addresses in the history. Reported as the engine reports it.
+    TWebBrowser *browser = first->browser();
+    const auto address = [](int i) {
+        return QStringLiteral("http://www.example%1.ru/news/page%2.html?id=%3")
+            .arg(i % 97)
+            .arg(i)
+            .arg(i * 7919 % 100000);
+    };
+    const qsizetype had = first->history().count();
+    const double fillStart = nowMs();
+    for (int i = 0; first->history().count() < 10000; ++i)
+        Q_EMIT browser->BeforeNavigate2(address(i));
+    const double fillMs = nowMs() - fillStart;
+    std::printf("history filled from %lld to %lld entries in %.0f ms\n", qlonglong(had),
+                qlonglong(first->history().count()), fillMs);
+    const auto timed = [](const std::function<void()> &step) {
+        const double start = nowMs();
+        step();
+        return (nowMs() - start) * 1000.0;
+    };
+    std::vector<double> fresh, revisit, again, uiOnly;
+    for (int k = 0; k < 101; ++k) {
+        // An address not in the history: a full search, then appended.
+        fresh.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(20000 + k)); }));
+        // One from the middle: found, removed, appended.
+        revisit.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k)); }));
+        // The most recent one again, as a reload reports it.
+        again.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k)); }));
+    }
+    // What is left without any history: the address box, the status panel, the caption.
+    auto *box = first->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    for (int k = 0; k < 101; ++k) {
+        const QString a = address(30000 + k);
+        uiOnly.push_back(timed([&] {
+            box->setEditText(a);
+            first->setStatusText(a);
+            first->setWindowTitle(QLatin1String("Kelvane '") + a + QLatin1Char('\''));
+        }));
+    }
+    std::printf("history now %lld entries\n", qlonglong(first->history().count()));
+    figure("bookkeeping_new_address_us", median(fresh));
+    figure("bookkeeping_revisit_middle_us", median(revisit));
+    figure("bookkeeping_revisit_last_us", median(again));
+    figure("bookkeeping_ui_only_us", median(uiOnly));
+
+    // Done last, so that the memory figures see the same loads as the floor's.
+    // The same load without the key and the address box, and without our control:
+    // where the time goes when the figures differ from the floor's.
+    const auto loadedAfter = [first](const std::function<void()> &start) {
+        bool loaded = false;
+        const auto c = QObject::connect(first->browser()->view(), &QWebEngineView::loadFinished,
+                                        [&loaded] { loaded = true; });
+        const double t = nowMs();
+        start();
+        const bool ok = waitFor([&] { return loaded; });
+        QObject::disconnect(c);
+        return ok ? nowMs() - t : -1;
+    };
+    // Counts how often the view is resized while a page loads in it.
+    struct Resizes : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Resize;
+            return false;
+        }
+    } resizes;
+    first->browser()->view()->installEventFilter(&resizes);
+    std::vector<double> navigates, viewLoads;
+    for (int r = 0; r <= runs; ++r) {
+        const QString p = page(r % 2 ? 1 : 2);
+        const double a = loadedAfter([&] { first->browser()->Navigate(p); });
+        const double b =
+            loadedAfter([&] { first->browser()->view()->load(QUrl::fromLocalFile(p)); });
+        if (r > 0) {
+            navigates.push_back(a);
+            viewLoads.push_back(b);
+        }
+    }
+    first->browser()->view()->removeEventFilter(&resizes);
+    std::printf("view resized %d time(s) during %d loads; page window %dx%d, view %dx%d\n",
+                resizes.count, 2 * (runs + 1), first->width(), first->height(),
+                first->browser()->view()->width(), first->browser()->view()->height());
+    figure("navigate_to_loaded_ms", median(navigates));
+    figure("view_load_to_loaded_ms", median(viewLoads));
+    {
+        // A bare view in a bare sub-window of our frame: what the frame alone costs.
+        auto *sub = new QMdiSubWindow;
+        auto *bare = new QWebEngineView(sub);
+        sub->setWidget(bare);
+        gui.frame->clientArea()->addSubWindow(sub);
+        sub->resize(701, 359);
+        sub->show();
+        std::vector<double> bareLoads;
+        for (int r = 0; r <= runs + 1; ++r) {
+            bool loaded = false;
+            const auto c =
+                QObject::connect(bare, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+            const double t = nowMs();
+            bare->load(QUrl::fromLocalFile(page(r % 2 ? 1 : 2)));
+            waitFor([&] { return loaded; });
+            QObject::disconnect(c);
+            if (r > 1)
+                bareLoads.push_back(nowMs() - t);
+        }
+        figure("bare_view_in_frame_load_ms", median(bareLoads));
+        // The same, retitling the sub-window as a navigation starts, when the load
+        // starts and when it ends, as a page window shows the state in its caption.
+        int n = 0;
+        const auto retitle = [sub, &n] { sub->setWindowTitle(QString::number(++n)); };
+        QObject::connect(bare, &QWebEngineView::urlChanged, sub, retitle);
+        QObject::connect(bare, &QWebEngineView::loadStarted, sub, retitle);
+        QObject::connect(bare, &QWebEngineView::loadFinished, sub, retitle);
+        bareLoads.clear();
+        for (int r = 0; r <= runs + 1; ++r) {
+            bool loaded = false;
+            const auto c =
+                QObject::connect(bare, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+            const double t = nowMs();
+            bare->load(QUrl::fromLocalFile(page(r % 2 ? 1 : 2)));
+            waitFor([&] { return loaded; });
+            QObject::disconnect(c);
+            if (r > 1)
+                bareLoads.push_back(nowMs() - t);
+        }
+        figure("bare_view_retitled_load_ms", median(bareLoads));
+        delete sub;
+        QTest::qWait(500);
+    }
+    app.removeEventFilter(&gui.paints);
+    // Every web view goes before the application object.
+    windows.reset();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? argv[1] : "";
+    if (mode == "startup" && argc > 3)
+        return runStartup(std::max(1, atoi(argv[2])), argv + 3);
+    if (mode == "startup-steps")
+        return runStartupSteps(argc, argv);
+    if (mode == "gui")
+        return runGui(argc, argv, argc > 2 ? std::max(1, atoi(argv[2])) : 9);
+    std::fprintf(stderr,
+                 "usage: bench_page startup RUNS PROGRAM [ARGS...] | bench_page gui [RUNS]\n");
+    return 2;
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+// What the GUI benchmarks share: a clock every process agrees on, medians,
+// the memory of a whole process tree, and a watch on the X server's windows.
+// Figures only; nothing here decides whether a figure is good enough.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace bench {
+
+// CLOCK_MONOTONIC is the same clock in every process, so a parent and its
+// child can compare their readings.
+inline double nowMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double maximum(const std::vector<double> &v)
+{
+    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
+
+// The process and every descendant of it (the engine's QtWebEngineProcess helpers).
+inline QList<pid_t> processTree(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(pid_t(fields[1].toInt()), pid);
+    }
+    QList<pid_t> tree { root };
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        const auto range = children.equal_range(tree[i]);
+        for (auto it = range.first; it != range.second; ++it)
+            tree.append(it->second);
+    }
+    return tree;
+}
+
+// Proportional set size of one process in KiB, -1 when it is gone.
+inline long pssKiB(pid_t pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+struct TreeMemory
+{
+    double pssMiB = 0;
+    int processes = 0;
+};
+
+// With details, one line per process on stderr.
+inline TreeMemory treeMemory(pid_t root = getpid(), bool details = true)
+{
+    TreeMemory m;
+    for (pid_t pid : processTree(root)) {
+        const long kib = pssKiB(pid);
+        if (kib < 0)
+            continue;
+        m.pssMiB += kib / 1024.0;
+        ++m.processes;
+        if (details) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            QByteArray args = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+            args.replace('\0', ' ');
+            std::fprintf(stderr, "  pss %8.1f MiB  %d %s\n", kib / 1024.0, int(pid),
+                         args.left(110).constData());
+        }
+    }
+    return m;
+}
+
+// Watches the X server for top-level windows being mapped and unmapped. With no
+// window manager (bare Xvfb) every top-level window is a child of the root window,
+// so the root's substructure events tell when a window really reaches the screen.
+class MapWatch
+{
+public:
+    struct Event
+    {
+        double ms;
+        bool mapped; // else unmapped
+        uint32_t window;
+    };
+
+    MapWatch()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            return;
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+        // A round trip, so that nothing mapped after this returns is missed.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~MapWatch()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    MapWatch(const MapWatch &) = delete;
+    MapWatch &operator=(const MapWatch &) = delete;
+
+    bool isValid() const { return m_connection != nullptr; }
+
+    // Collects what has arrived, waiting at most timeoutMs for the first event.
+    void poll(int timeoutMs = 0)
+    {
+        if (!m_connection)
+            return;
+        pollfd fd { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        if (timeoutMs > 0)
+            ::poll(&fd, 1, timeoutMs);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_connection)) {
+            const double ms = nowMs();
+            switch (e->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY: {
+                auto *map = reinterpret_cast<xcb_map_notify_event_t *>(e);
+                // Menus and tool tips are not windows the user would see flicker.
+                if (!map->override_redirect)
+                    m_events.push_back({ ms, true, map->window });
+                break;
+            }
+            case XCB_UNMAP_NOTIFY:
+                m_events.push_back(
+                    { ms, false, reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window });
+                break;
+            default:
+                break;
+            }
+            free(e);
+        }
+    }
+
+    const std::vector<Event> &events() const { return m_events; }
+    void clear() { m_events.clear(); }
+    int count(bool mapped) const
+    {
+        return int(std::count_if(m_events.begin(), m_events.end(),
+                                 [mapped](const Event &e) { return e.mapped == mapped; }));
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    std::vector<Event> m_events;
+};
+
+// A few kilobytes of text like a real local page: headings, paragraphs, a table,
+// Cyrillic in UTF-8. Each number gives a different page.
+inline QByteArray localPage(int number)
+{
+    QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Страница "
+        + QByteArray::number(number) + "</title></head><body>\n";
+    for (int section = 0; section < 12; ++section) {
+        html += "<h2>Раздел " + QByteArray::number(section + 1) + "</h2>\n";
+        for (int p = 0; p < 4; ++p)
+            html += "<p>Пример текста страницы номер " + QByteArray::number(number) + ", абзац "
+                + QByteArray::number(p)
+                + ". The quick brown fox jumps over the lazy dog; съешь же ещё этих мягких "
+                  "французских булок, да выпей чаю. <a href=\"page"
+                + QByteArray::number(number % 10 + 1) + ".html\">дальше</a></p>\n";
+        html += "<table border=\"1\"><tr><td>1</td><td>два</td><td>3.0</td></tr>"
+                "<tr><td>4</td><td>пять</td><td>6.0</td></tr></table>\n";
+    }
+    return html + "</body></html>\n";
+}
+
+inline bool writeLocalPages(const QString &dir, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        QFile file(dir + QStringLiteral("/page%1.html").arg(i));
+        const QByteArray bytes = localPage(i);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace bench
