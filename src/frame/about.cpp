@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "fonts.h"
 #include "version.h"
 
 #include <QGuiApplication>
@@ -9,15 +10,6 @@
 #include <QScreen>
 
 namespace {
-
-QFont dialogFont(int points, bool bold = false)
-{
-    QFont font(QStringLiteral("MS Sans Serif"), points, bold ? QFont::Bold : QFont::Normal);
-    // Where that face is missing, a narrow sans of about its width.
-    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans") });
-    return font;
-}
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry)
 {
@@ -38,13 +30,13 @@ TAboutBox::TAboutBox(QWidget *parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(223, 130);
-    setFont(dialogFont(8));
+    setFont(kelvane::designFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
     Label1 = makeLabel(this, "Label1", QStringLiteral("Kelvane"), QRect(62, 0, 99, 16));
-    Label1->setFont(dialogFont(10, true));
+    Label1->setFont(kelvane::designFont(10, true));
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = makeLabel(this, "Label2",
                        QStringLiteral("Версия %1").arg(QLatin1String(kelvane::productVersion)),

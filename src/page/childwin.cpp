@@ -1,6 +1,7 @@
 #include "childwin.h"
 
 #include "codepage.h"
+#include "fonts.h"
 #include "handlers.h"
 #include "icons.h"
 #include "splitter.h"
@@ -42,14 +43,6 @@ public:
     }
 };
 
-QFont boldFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"), 8, QFont::Bold);
-    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans") });
-    return font;
-}
-
 QWidget *separator(QWidget *parent)
 {
     auto *gap = new QWidget(parent);
@@ -70,6 +63,7 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     body->setObjectName(QStringLiteral("PageBody"));
     body->setAutoFillBackground(true);
     body->setBackgroundRole(QPalette::Button);
+    body->setFont(designFont());
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -194,7 +188,7 @@ void TMDIChild::createToolBar()
     SpeedButton1->setAccessibleName(QStringLiteral("Закладки"));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SpeedButton1->setFixedSize(24, 36);
-    SpeedButton1->setFont(boldFont());
+    SpeedButton1->setFont(designFont(8, true));
 
     createPageMenu();
     ToolButton9->setMenu(PopupMenu1);
@@ -329,7 +323,9 @@ void TMDIChild::setStatusText(const QString &text)
 
 bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // The address box's filter is installed before the list exists.
+    if (ListBox1 && watched == ListBox1->viewport()
+        && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         ListBox1MouseUp(mouse->button(), mouse->position().toPoint());
         return false;

@@ -1,5 +1,6 @@
 #include "unit2.h"
 
+#include "fonts.h"
 #include "handlers.h"
 #include "savefile.h"
 #include "textfile.h"
@@ -22,11 +23,7 @@ TForm2::TForm2(OpenDialog openDialog, QWidget *parent)
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
-    QFont font;
-    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans") });
-    font.setPointSize(8);
-    setFont(font);
+    setFont(designFont());
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
