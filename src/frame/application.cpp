@@ -60,6 +60,8 @@ Application::Application(int &argc, char **argv) : QApplication(prepareApplicati
     setStyle(new MenuStyle(style()->name()));
     // Every window of ours shows it: the frame, the text window, the boxes.
     setWindowIcon(applicationIcon());
+    // Lets the desktop match our windows with kelvane.desktop (its icon, its name).
+    setDesktopFileName(QStringLiteral("kelvane"));
     installQtTranslation(this);
     if (!codepage::isAvailable())
         qWarning("Windows-1251 is not available: non-ASCII text will be shown as Latin-1");
