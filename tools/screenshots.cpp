@@ -181,6 +181,8 @@ TMDIChild *newPageWindow(TMainForm *frame)
 int main(int argc, char *argv[])
 {
     kelvane::Application app(argc, argv);
+    // A steady caret: the same screen gives the same picture at every run.
+    QApplication::setCursorFlashTime(0);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3)
         fail(QStringLiteral("usage: kelvane-screenshots OUTPUT_DIR PAGES_DIR"));
