@@ -222,6 +222,11 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("the frame was never shown"));
         settle();
         const QRect frameArea = frame->frameGeometry();
+        for (const char *name : { "FileNew1", "FileOpen1", "FileSave1", "WindowCascade1",
+                                  "WindowTileHorizontal1", "WindowTileVertical1" }) {
+            if (child<QAction>(frame, name)->icon().pixmap(16, 16).isNull())
+                fail(QStringLiteral("%1 has no icon").arg(QString::fromLatin1(name)));
+        }
 
         // The empty frame, its first menu open.
         auto *menuBar = frame->menuBar();
