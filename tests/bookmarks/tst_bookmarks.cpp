@@ -774,8 +774,8 @@ void TestBookmarks::killedWhileSaving()
     QVERIFY(killer.waitForFinished(60000));
     QCOMPARE(killer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(killer.exitCode(), 0);
-    qInfo("%d kills: %d left the list saved before, %d the list being saved; %d temporary "
-          "files left behind",
+    qInfo("%d kills: %d left the list saved before, %d the list being saved; temporary files "
+          "left behind: %d",
           rounds, keptEarlier, tookNew, leftovers);
 }
 
