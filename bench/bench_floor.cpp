@@ -170,6 +170,7 @@ int runGui(QApplication &app, int runs)
     QTest::qWait(2000);
     const bench::TreeMemory one = bench::treeMemory();
     figure("pss_1_window_mib", one.pssMiB);
+    figure("uss_1_window_mib", one.ussMiB);
     figure("processes_1_window", one.processes);
 
     std::vector<double> later;
@@ -183,6 +184,7 @@ int runGui(QApplication &app, int runs)
     QTest::qWait(3000);
     const bench::TreeMemory ten = bench::treeMemory();
     figure("pss_10_windows_mib", ten.pssMiB);
+    figure("uss_10_windows_mib", ten.ussMiB);
     figure("processes_10_windows", ten.processes);
     // A bare view keeps no history: nothing to do per navigation start.
     figure("bookkeeping_new_address_us", 0);

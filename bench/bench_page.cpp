@@ -262,6 +262,7 @@ int runGui(int argc, char **argv, int runs)
     QTest::qWait(2000);
     const bench::TreeMemory one = bench::treeMemory();
     figure("pss_1_window_mib", one.pssMiB);
+    figure("uss_1_window_mib", one.ussMiB);
     figure("processes_1_window", one.processes);
 
     // Windows 2 to 10, each showing its own local page.
@@ -277,6 +278,7 @@ int runGui(int argc, char **argv, int runs)
     QTest::qWait(3000);
     const bench::TreeMemory ten = bench::treeMemory();
     figure("pss_10_windows_mib", ten.pssMiB);
+    figure("uss_10_windows_mib", ten.ussMiB);
     figure("processes_10_windows", ten.processes);
 
     // Navigation bookkeeping: the handler a navigation start runs, with 10,000
@@ -339,16 +341,28 @@ int runGui(int argc, char **argv, int runs)
         return ok ? nowMs() - t : -1;
     };
     // Counts how often the view is resized while a page loads in it.
+    // and how often the frame's window is drawn again meanwhile, by whom.
     struct Resizes : QObject
     {
+        QObject *view = nullptr;
+        QWidget *frame = nullptr;
         int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
+        int frames = 0;
+        std::map<QByteArray, int> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            count += event->type() == QEvent::Resize;
+            if (watched == view && event->type() == QEvent::Resize)
+                ++count;
+            if (watched == frame && event->type() == QEvent::UpdateRequest)
+                ++frames;
+            if (event->type() == QEvent::Paint && watched->isWidgetType())
+                ++painted[watched->metaObject()->className()];
             return false;
         }
     } resizes;
-    first->browser()->view()->installEventFilter(&resizes);
+    resizes.view = first->browser()->view();
+    resizes.frame = gui.frame;
+    app.installEventFilter(&resizes);
     std::vector<double> navigates, viewLoads;
     for (int r = 0; r <= runs; ++r) {
         const QString p = page(r % 2 ? 1 : 2);
@@ -360,10 +374,16 @@ int runGui(int argc, char **argv, int runs)
             viewLoads.push_back(b);
         }
     }
-    first->browser()->view()->removeEventFilter(&resizes);
+    app.removeEventFilter(&resizes);
+    const int loadCount = 2 * (runs + 1);
     std::printf("view resized %d time(s) during %d loads; page window %dx%d, view %dx%d\n",
-                resizes.count, 2 * (runs + 1), first->width(), first->height(),
+                resizes.count, loadCount, first->width(), first->height(),
                 first->browser()->view()->width(), first->browser()->view()->height());
+    std::printf("per load the frame's window was drawn %.1f time(s); paint events per load:",
+                double(resizes.frames) / loadCount);
+    for (const auto &[name, n] : resizes.painted)
+        std::printf(" %s %.1f", name.constData(), double(n) / loadCount);
+    std::printf("\n");
     figure("navigate_to_loaded_ms", median(navigates));
     figure("view_load_to_loaded_ms", median(viewLoads));
     {
@@ -407,6 +427,27 @@ int runGui(int argc, char **argv, int runs)
                 bareLoads.push_back(nowMs() - t);
         }
         figure("bare_view_retitled_load_ms", median(bareLoads));
+        // Our browser control alone, in a bare sub-window: its share, without the page window.
+        auto *sub2 = new QMdiSubWindow;
+        auto *control = new TWebBrowser(sub2);
+        sub2->setWidget(control);
+        gui.frame->clientArea()->addSubWindow(sub2);
+        sub2->resize(701, 359);
+        sub2->show();
+        bareLoads.clear();
+        for (int r = 0; r <= runs + 1; ++r) {
+            bool loaded = false;
+            const auto c = QObject::connect(control->view(), &QWebEngineView::loadFinished,
+                                            [&loaded] { loaded = true; });
+            const double t = nowMs();
+            control->Navigate(page(r % 2 ? 1 : 2));
+            waitFor([&] { return loaded; });
+            QObject::disconnect(c);
+            if (r > 1)
+                bareLoads.push_back(nowMs() - t);
+        }
+        figure("control_in_bare_window_load_ms", median(bareLoads));
+        delete sub2;
         delete sub;
         QTest::qWait(500);
     }

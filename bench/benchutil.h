@@ -77,22 +77,37 @@ inline QList<pid_t> processTree(pid_t root)
     return tree;
 }
 
-// Proportional set size of one process in KiB, -1 when it is gone.
-inline long pssKiB(pid_t pid)
+// Of one process, in KiB: the proportional set size (shared pages split among the
+// processes that map them, so other programs running the same libraries lower it)
+// and the unique set size (pages no other process maps). -1 when it is gone.
+struct ProcessMemory
 {
+    long pss = -1;
+    long uss = -1;
+};
+
+inline ProcessMemory processMemory(pid_t pid)
+{
+    ProcessMemory m;
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
+        return m;
+    const auto value = [](const QByteArray &line) {
+        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    };
     for (const QByteArray &line : rollup.readAll().split('\n')) {
         if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLong();
+            m.pss = value(line);
+        else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            m.uss = std::max(m.uss, 0L) + value(line);
     }
-    return -1;
+    return m;
 }
 
 struct TreeMemory
 {
     double pssMiB = 0;
+    double ussMiB = 0;
     int processes = 0;
 };
 
@@ -101,17 +116,18 @@ inline TreeMemory treeMemory(pid_t root = getpid(), bool details = true)
 {
     TreeMemory m;
     for (pid_t pid : processTree(root)) {
-        const long kib = pssKiB(pid);
-        if (kib < 0)
+        const ProcessMemory p = processMemory(pid);
+        if (p.pss < 0)
             continue;
-        m.pssMiB += kib / 1024.0;
+        m.pssMiB += p.pss / 1024.0;
+        m.ussMiB += p.uss / 1024.0;
         ++m.processes;
         if (details) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             QByteArray args = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
             args.replace('\0', ' ');
-            std::fprintf(stderr, "  pss %8.1f MiB  %d %s\n", kib / 1024.0, int(pid),
-                         args.left(110).constData());
+            std::fprintf(stderr, "  pss %8.1f MiB  uss %8.1f MiB  %d %s\n", p.pss / 1024.0,
+                         p.uss / 1024.0, int(pid), args.left(100).constData());
         }
     }
     return m;
