@@ -254,6 +254,9 @@ void TestSoak::openAndClosePageWindows()
         // may leave widgets that Qt makes once, on first use).
         if (i == 9)
             widgets = QApplication::allWidgets().size();
+        // The trend tells a leak (steady growth) from caches filling up (a plateau).
+        if ((i + 1) % 50 == 0 && i + 1 != pageWindows)
+            qInfo("memory after %d page windows: %s", i + 1, qPrintable(settledPss().text()));
     }
     QCOMPARE(frame().pageWindowCount(), 1);
     QCOMPARE(QApplication::allWidgets().size(), widgets);
