@@ -9,6 +9,8 @@
 // with the window hidden before each run, as it is before its first showing.
 
 #include "benchutil.h"
+#include "savefile.h"
+#include "textfile.h"
 #include "unit2.h"
 
 #include <QApplication>
@@ -153,6 +155,15 @@ int main(int argc, char *argv[])
         }
         malloc_trim(0);
         const double held = (residentKiB("VmRSS:") - baseline) / 1024.0;
+        // Our own share: reading the file and making its text, before the text box gets it.
+        std::vector<double> ours;
+        for (int r = 0; r < runs && !floor; ++r) {
+            const double start = bench::nowMs();
+            const QString text = kelvane::textFromFileBytes(kelvane::readFileContents(name));
+            ours.push_back(bench::nowMs() - start);
+            if (text.isEmpty())
+                return 1;
+        }
         const double fileMiB = double(size) / (1 << 20);
         const bool small = size < (qsizetype(2) << 20);
         std::printf("%s", floor ? "floor " : "");
@@ -160,6 +171,10 @@ int main(int argc, char *argv[])
                     bench::median(shown), bench::maximum(shown), bench::median(call),
                     bench::maximum(freeze), held, held / fileMiB);
         const char *key = small ? "1mb" : "20mb";
+        if (!floor)
+            std::printf(
+                "       of which reading and decoding: %.1f ms\nFIG text_%s_read_decode_ms %.3f\n",
+                bench::median(ours), key, bench::median(ours));
         std::printf("FIG text_%s_shown_ms %.3f\nFIG text_%s_freeze_ms %.3f\n"
                     "FIG text_%s_held_mib %.3f\nFIG text_%s_held_per_file %.3f\n",
                     key, bench::median(shown), key, bench::maximum(freeze), key, held, key,
