@@ -33,7 +33,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     createActions();
     createMenus();
-    createOpenDialog();
     connect(m_clientArea, &QMdiArea::subWindowActivated, this, &TMainForm::updateActions);
     m_activation = new ActivationTracker(this);
     updateActions();
@@ -155,6 +154,14 @@ void TMainForm::createMenus()
             [this](QAction *action) { setHint(action->statusTip()); });
 }
 
+QFileDialog *TMainForm::openDialog()
+{
+    // Made on first use: building a file dialog is a good part of the frame's start-up.
+    if (!m_openDialog)
+        createOpenDialog();
+    return m_openDialog;
+}
+
 void TMainForm::createOpenDialog()
 {
     m_openDialog = new QFileDialog(this, QStringLiteral("Открыть в Kelvane"));
@@ -180,11 +187,12 @@ std::optional<QString> TMainForm::runOpenDialog()
 
 bool TMainForm::executeOpenDialog()
 {
+    QFileDialog *dialog = openDialog();
     if (!m_openFileName.isEmpty())
-        m_openDialog->selectFile(m_openFileName);
-    if (m_openDialog->exec() != QDialog::Accepted)
+        dialog->selectFile(m_openFileName);
+    if (dialog->exec() != QDialog::Accepted)
         return false;
-    m_openFileName = m_openDialog->selectedFiles().value(0);
+    m_openFileName = dialog->selectedFiles().value(0);
     return true;
 }
 

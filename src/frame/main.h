@@ -37,7 +37,7 @@ public:
     // The shared open dialog: runs it and says whether the user confirmed.
     bool executeOpenDialog();
     QString openDialogFileName() const { return m_openFileName; }
-    QFileDialog *openDialog() const { return m_openDialog; }
+    QFileDialog *openDialog();
     // The same, as the other windows are handed it: the chosen name, or nothing.
     std::optional<QString> runOpenDialog();
 

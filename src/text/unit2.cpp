@@ -50,11 +50,17 @@ TForm2::TForm2(OpenDialog openDialog, QWidget *parent)
     N3 = MainMenu1->addAction(QStringLiteral("Выйти"));
     N3->setObjectName(QStringLiteral("N3"));
     connect(N3, &QAction::triggered, this, &TForm2::N3Click);
-
-    createSaveDialog();
 }
 
 TForm2::~TForm2() = default;
+
+QFileDialog *TForm2::saveDialog()
+{
+    // Made on first use, like the frame's open dialog: it is slow to build.
+    if (!SaveDialog1)
+        createSaveDialog();
+    return SaveDialog1;
+}
 
 void TForm2::createSaveDialog()
 {
@@ -80,9 +86,10 @@ void TForm2::createSaveDialog()
 std::optional<QString> TForm2::executeSaveDialog()
 {
     // The dialog itself keeps the last name, folder and filter for the next run.
-    if (SaveDialog1->exec() != QDialog::Accepted)
+    QFileDialog *dialog = saveDialog();
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return SaveDialog1->selectedFiles().value(0);
+    return dialog->selectedFiles().value(0);
 }
 
 void TForm2::loadFile(const QString &fileName)

@@ -40,6 +40,7 @@ public:
     void loadFile(const QString &fileName);
     void saveFile(const QString &fileName) const;
     void clearText();
+    QFileDialog *saveDialog();
     // Runs SaveDialog1: the chosen name, or nothing when cancelled.
     std::optional<QString> executeSaveDialog();
 

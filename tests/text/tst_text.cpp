@@ -223,7 +223,7 @@ private:
     }
     QFileDialog *saveDialog1()
     {
-        return m_form->findChild<QFileDialog *>(QStringLiteral("SaveDialog1"));
+        return m_form->saveDialog();
     }
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void showForm();
