@@ -3,6 +3,7 @@
 // What the GUI tests share: answering modal boxes, and a current directory of their own.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,22 @@
 #include <functional>
 
 namespace {
+
+// The named widget of parent's; a test cannot go on without it.
+template<typename T>
+T *child(QObject *parent, const char *name)
+{
+    auto *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+// A page window's address box.
+inline QComboBox *addressBox(QObject *page)
+{
+    return child<QComboBox>(page, "ComboBox1");
+}
 
 // While it lives, runs check on the next modal box or dialog that opens, then
 // closes it with key (Qt::Key_unknown: rejects it). Counts what it handled.

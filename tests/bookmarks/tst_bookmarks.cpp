@@ -101,15 +101,6 @@ QByteArrayList sortedLines(const QByteArrayList &lines)
     return list.lines();
 }
 
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 // What a modal box showed, in one line: which kind, its caption, for the failure
 // report its icon, and its text.
 QString describeModal(QWidget *modal)
@@ -255,7 +246,7 @@ int pageWindowChild(int argc, char **argv)
                 shown = describeModal(modal);
             });
             if (step.startsWith(QLatin1String("add:"))) {
-                child<QComboBox>(page, "ComboBox1")->setEditText(step.mid(4));
+                addressBox(page)->setEditText(step.mid(4));
                 child<QAction>(page, "N4")->trigger();
             } else if (step == QLatin1String("removeall")) {
                 child<QAction>(page, "N7")->trigger();

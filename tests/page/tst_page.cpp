@@ -39,19 +39,6 @@ QString fixture(const char *name)
     return QDir(fixtures).absoluteFilePath(QString::fromLatin1(name));
 }
 
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QComboBox *addressBox(TMDIChild *page)
-{
-    return child<QComboBox>(page, "ComboBox1");
-}
 
 QStringList historyOf(TMDIChild *page)
 {

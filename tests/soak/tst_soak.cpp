@@ -31,19 +31,6 @@ constexpr int navigations = 1000;
 constexpr int bookmarkAdds = 1000;
 constexpr int bookmarkKeys = 600; // the adds after these repeat them in capitals
 
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QComboBox *addressBox(TMDIChild *page)
-{
-    return child<QComboBox>(page, "ComboBox1");
-}
 
 QString kB(qint64 value)
 {
