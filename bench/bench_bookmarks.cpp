@@ -23,7 +23,10 @@
 #include <QToolButton>
 
 using bench::median;
+using bench::activate;
+using bench::figure;
 using bench::nowMs;
+using bench::waitFor;
 using kelvane::LineList;
 
 namespace {
@@ -61,33 +64,6 @@ public:
         return false;
     }
 };
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    const double start = nowMs();
-    while (!done()) {
-        if (nowMs() - start > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Not timed: a bare X server has no window manager to give the focus back.
-void activate(QWidget *window)
-{
-    if (window->isActiveWindow())
-        return;
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        std::fprintf(stderr, "window not activated\n");
-}
-
-void figure(const QByteArray &name, double value)
-{
-    std::printf("FIG %s %.3f\n", name.constData(), value);
-    std::fflush(stdout);
-}
 
 } // namespace
 

@@ -17,36 +17,12 @@
 #include <QWebEngineView>
 
 using bench::median;
+using bench::activate;
+using bench::figure;
 using bench::nowMs;
+using bench::waitFor;
 
 namespace {
-
-void figure(const char *name, double value)
-{
-    std::printf("FIG %s %.3f\n", name, value);
-    std::fflush(stdout);
-}
-
-// Not timed: a bare X server has no window manager to give the focus back.
-void activate(QWidget *window)
-{
-    if (window->isActiveWindow())
-        return;
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        std::fprintf(stderr, "window not activated\n");
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    const double start = nowMs();
-    while (!done()) {
-        if (nowMs() - start > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class FirstPaint : public QObject
 {

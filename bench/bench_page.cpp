@@ -29,15 +29,12 @@
 #include <sys/wait.h>
 
 using bench::median;
+using bench::activate;
+using bench::figure;
 using bench::nowMs;
+using bench::waitFor;
 
 namespace {
-
-void figure(const char *name, double value)
-{
-    std::printf("FIG %s %.3f\n", name, value);
-    std::fflush(stdout);
-}
 
 // Starts the program RUNS times (one run more, first, to warm the caches) and
 // times each start until its first top-level window is mapped.
@@ -109,27 +106,6 @@ public:
         return false;
     }
 };
-
-// Not timed: a bare X server has no window manager to give the focus back.
-void activate(QWidget *window)
-{
-    if (window->isActiveWindow())
-        return;
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        std::fprintf(stderr, "window not activated\n");
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    const double start = nowMs();
-    while (!done()) {
-        if (nowMs() - start > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct Gui
 {
@@ -394,19 +370,24 @@ int runGui(int argc, char **argv, int runs)
         gui.frame->clientArea()->addSubWindow(sub);
         sub->resize(701, 359);
         sub->show();
-        std::vector<double> bareLoads;
-        for (int r = 0; r <= runs + 1; ++r) {
-            bool loaded = false;
-            const auto c =
-                QObject::connect(bare, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
-            const double t = nowMs();
-            bare->load(QUrl::fromLocalFile(page(r % 2 ? 1 : 2)));
-            waitFor([&] { return loaded; });
-            QObject::disconnect(c);
-            if (r > 1)
-                bareLoads.push_back(nowMs() - t);
-        }
-        figure("bare_view_in_frame_load_ms", median(bareLoads));
+        // The median load time in view, each load begun by start(page); two warm-up loads.
+        const auto loadTimes = [&](QWebEngineView *view, const std::function<void(QString)> &start) {
+            std::vector<double> times;
+            for (int r = 0; r <= runs + 1; ++r) {
+                bool loaded = false;
+                const auto c = QObject::connect(view, &QWebEngineView::loadFinished,
+                                                [&loaded] { loaded = true; });
+                const double t = nowMs();
+                start(page(r % 2 ? 1 : 2));
+                waitFor([&] { return loaded; });
+                QObject::disconnect(c);
+                if (r > 1)
+                    times.push_back(nowMs() - t);
+            }
+            return median(times);
+        };
+        const auto loadInBare = [bare](const QString &p) { bare->load(QUrl::fromLocalFile(p)); };
+        figure("bare_view_in_frame_load_ms", loadTimes(bare, loadInBare));
         // The same, retitling the sub-window as a navigation starts, when the load
         // starts and when it ends, as a page window shows the state in its caption.
         int n = 0;
@@ -414,19 +395,7 @@ int runGui(int argc, char **argv, int runs)
         QObject::connect(bare, &QWebEngineView::urlChanged, sub, retitle);
         QObject::connect(bare, &QWebEngineView::loadStarted, sub, retitle);
         QObject::connect(bare, &QWebEngineView::loadFinished, sub, retitle);
-        bareLoads.clear();
-        for (int r = 0; r <= runs + 1; ++r) {
-            bool loaded = false;
-            const auto c =
-                QObject::connect(bare, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
-            const double t = nowMs();
-            bare->load(QUrl::fromLocalFile(page(r % 2 ? 1 : 2)));
-            waitFor([&] { return loaded; });
-            QObject::disconnect(c);
-            if (r > 1)
-                bareLoads.push_back(nowMs() - t);
-        }
-        figure("bare_view_retitled_load_ms", median(bareLoads));
+        figure("bare_view_retitled_load_ms", loadTimes(bare, loadInBare));
         // Our browser control alone, in a bare sub-window: its share, without the page window.
         auto *sub2 = new QMdiSubWindow;
         auto *control = new TWebBrowser(sub2);
@@ -434,19 +403,8 @@ int runGui(int argc, char **argv, int runs)
         gui.frame->clientArea()->addSubWindow(sub2);
         sub2->resize(701, 359);
         sub2->show();
-        bareLoads.clear();
-        for (int r = 0; r <= runs + 1; ++r) {
-            bool loaded = false;
-            const auto c = QObject::connect(control->view(), &QWebEngineView::loadFinished,
-                                            [&loaded] { loaded = true; });
-            const double t = nowMs();
-            control->Navigate(page(r % 2 ? 1 : 2));
-            waitFor([&] { return loaded; });
-            QObject::disconnect(c);
-            if (r > 1)
-                bareLoads.push_back(nowMs() - t);
-        }
-        figure("control_in_bare_window_load_ms", median(bareLoads));
+        figure("control_in_bare_window_load_ms",
+               loadTimes(control->view(), [control](const QString &p) { control->Navigate(p); }));
         delete sub2;
         delete sub;
         QTest::qWait(500);

@@ -5,15 +5,19 @@
 // Figures only; nothing here decides whether a figure is good enough.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -30,6 +34,35 @@ inline double nowMs()
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A figure for scripts/bench, which sets it beside the floor's.
+inline void figure(const QByteArray &name, double value)
+{
+    std::printf("FIG %s %.3f\n", name.constData(), value);
+    std::fflush(stdout);
+}
+
+// Runs the event loop until done() holds; false when it did not within the time.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    const double start = nowMs();
+    while (!done()) {
+        if (nowMs() - start > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Not timed: a bare X server has no window manager to give the focus back.
+inline void activate(QWidget *window)
+{
+    if (window->isActiveWindow())
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        std::fprintf(stderr, "window not activated\n");
 }
 
 inline double median(std::vector<double> v)
