@@ -4,6 +4,7 @@
 #include "activation.h"
 #include "childwin.h"
 #include "codepage.h"
+#include "filedialog.h"
 #include "webbrowser.h"
 #include "handlers.h"
 #include "icons.h"
@@ -164,18 +165,11 @@ QFileDialog *TMainForm::openDialog()
 
 void TMainForm::createOpenDialog()
 {
-    m_openDialog = new QFileDialog(this, QStringLiteral("Открыть в Kelvane"));
-    m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
-    // Widget dialogs keep their state between runs and can be driven by tests.
-    m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
-    m_openDialog->setOption(QFileDialog::HideNameFilterDetails);
-    m_openDialog->setFileMode(QFileDialog::AnyFile);
-    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Names match regardless of letter case, and "*" stands for every file.
-    m_openDialog->setFilter(m_openDialog->filter() & ~QDir::CaseSensitive);
-    m_openDialog->setNameFilters({ QStringLiteral("Страницы HTML (*.*htm*)"),
-                                   QStringLiteral("Текст (*.txt)"),
-                                   QStringLiteral("Все файлы (*)") });
+    m_openDialog = makeFileDialog(this, QStringLiteral("Открыть в Kelvane"), "OpenDialog",
+                                  QFileDialog::AcceptOpen,
+                                  { QStringLiteral("Страницы HTML (*.*htm*)"),
+                                    QStringLiteral("Текст (*.txt)"),
+                                    QStringLiteral("Все файлы (*)") });
 }
 
 std::optional<QString> TMainForm::runOpenDialog()

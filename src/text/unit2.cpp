@@ -1,5 +1,6 @@
 #include "unit2.h"
 
+#include "filedialog.h"
 #include "fonts.h"
 #include "handlers.h"
 #include "savefile.h"
@@ -64,23 +65,16 @@ QFileDialog *TForm2::saveDialog()
 
 void TForm2::createSaveDialog()
 {
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("Сохранить"));
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    // Widget dialogs keep their state between runs and can be driven by tests.
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
-    // Names match regardless of letter case, and "*" stands for every file.
-    SaveDialog1->setFilter(SaveDialog1->filter() & ~QDir::CaseSensitive);
     // Choosing a filter gives the typed name the extension of the filter's
     // first pattern: "*.htm*" alone would rename "page.txt" to "page.htm*".
     // "*.html" in front matches nothing more and makes that "page.html".
-    SaveDialog1->setNameFilters({ QStringLiteral("HTML- страницы (*.html *.htm*)"),
-                                  QStringLiteral("Текст (*.txt)"),
-                                  QStringLiteral("Все файлы (*)") });
+    SaveDialog1 = makeFileDialog(this, QStringLiteral("Сохранить"), "SaveDialog1",
+                                 QFileDialog::AcceptSave,
+                                 { QStringLiteral("HTML- страницы (*.html *.htm*)"),
+                                   QStringLiteral("Текст (*.txt)"),
+                                   QStringLiteral("Все файлы (*)") });
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
 }
 
 std::optional<QString> TForm2::executeSaveDialog()
