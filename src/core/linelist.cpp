@@ -171,6 +171,16 @@ qsizetype LineList::add(const QByteArray &line)
     return at;
 }
 
+qsizetype LineList::addReplacing(const QByteArray &line)
+{
+    // From the end, so that a removal leaves the lines still to visit where they were.
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
+        if (codepage::equalsIgnoringCase(m_lines[i], line))
+            remove(i);
+    }
+    return add(line);
+}
+
 qsizetype LineList::find(QByteArrayView text) const
 {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {

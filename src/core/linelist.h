@@ -35,6 +35,8 @@ public:
     void remove(qsizetype index); // outside the list: nothing happens
     void clear();
     qsizetype add(const QByteArray &line); // the index where the line went
+    // Adds line after removing every line equal to it, letter case ignored.
+    qsizetype addReplacing(const QByteArray &line);
     qsizetype find(QByteArrayView text) const;
     // The first line that begins with prefix, letter case ignored (inline completion).
     qsizetype findPrefix(QByteArrayView prefix) const;

@@ -9,10 +9,8 @@
 #include "webbrowser.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -178,7 +176,8 @@ void TMDIChild::createToolBar()
     connect(edit, &QLineEdit::textEdited, this, &TMDIChild::completeAddress);
     connect(edit, &QLineEdit::textChanged, this, [edit](const QString &text) {
         // A single-line box never holds a line break: what is pasted ends at the first one.
-        const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n\\x{0}]")));
+        static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
+        const qsizetype cut = text.indexOf(lineEnd);
         if (cut >= 0)
             edit->setText(text.left(cut));
     });
@@ -250,15 +249,17 @@ void TMDIChild::createPanel(QWidget *middle)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setMinimumWidth(30);
     row->addWidget(WebBrowser1, 1);
+    // The engine sends these from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
-            reportFailures([this](const QString &url) { WebBrowser1BeforeNavigate2(url); }));
+            reportFailuresLater([this](const QString &url) { WebBrowser1BeforeNavigate2(url); }));
     connect(WebBrowser1, &TWebBrowser::DownloadBegin, this,
-            reportFailures([this] { WebBrowser1DownloadBegin(); }));
+            reportFailuresLater([this] { WebBrowser1DownloadBegin(); }));
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
-            reportFailures([this] { WebBrowser1DownloadComplete(); }));
+            reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
-            TMDIChild *child = m_context.newPageWindow();
+            TMDIChild *child = nullptr;
+            reportFailuresLater([&] { child = m_context.newPageWindow(); })();
             return child ? child->browser() : nullptr;
         });
     }
@@ -437,10 +438,7 @@ void TMDIChild::N5Click()
 
 void TMDIChild::N4Click()
 {
-    const QByteArray address = codepage::encode(ComboBox1->currentText());
-    for (qsizetype i = m_bookmarks.find(address); i >= 0; i = m_bookmarks.find(address))
-        m_bookmarks.remove(i);
-    m_bookmarks.add(address);
+    m_bookmarks.addReplacing(codepage::encode(ComboBox1->currentText()));
     m_bookmarks.save(bookmarkFileName());
 }
 
@@ -472,10 +470,7 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
 
 void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url)
 {
-    const QByteArray address = codepage::encode(url);
-    for (qsizetype i = m_history.find(address); i >= 0; i = m_history.find(address))
-        m_history.remove(i);
-    m_history.add(address);
+    m_history.addReplacing(codepage::encode(url));
     ComboBox1->setEditText(url);
     setStatusText(url);
     setWindowTitle(QLatin1String("Kelvane '") + url + QLatin1Char('\''));

@@ -197,6 +197,8 @@ private Q_SLOTS:
 
     void sortedAdd_data();
     void sortedAdd();
+    void addReplacing_data();
+    void addReplacing();
     void sortedLoad_data();
     void sortedLoad();
     void sortedListSurvivesSaveAndLoad();
@@ -728,6 +730,53 @@ void tst_Core::sortedAdd()
         at = list.add(line);
     QCOMPARE(list.lines(), sorted);
     QCOMPARE(at, lastIndex);
+}
+
+// The history and the bookmarks keep one line of each address: every line equal
+// to the new one, whatever its letter case, goes before it is added.
+void tst_Core::addReplacing_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<qsizetype>("index");
+
+    QTest::newRow("every equal line goes, the new one last")
+        << false << QByteArrayList { "abc", "x", "ABC", "y", "Abc" } << QByteArray("aBc")
+        << QByteArrayList { "x", "y", "aBc" } << qsizetype(2);
+    QTest::newRow("adjacent equal lines")
+        << false << QByteArrayList { "a", "a", "A", "b" } << QByteArray("a")
+        << QByteArrayList { "b", "a" } << qsizetype(1);
+    QTest::newRow("nothing equal") << false << QByteArrayList { "x" } << QByteArray("abc ")
+                                   << QByteArrayList { "x", "abc " } << qsizetype(1);
+    QTest::newRow("empty lines") << false << QByteArrayList { "", "x", "" } << QByteArray()
+                                 << QByteArrayList { "x", "" } << qsizetype(1);
+    QTest::newRow("Cyrillic, sorted")
+        << true
+        << QByteArrayList { cp(QStringLiteral("ёлка")), cp(QStringLiteral("ЁЛКА")), "abc" }
+        << cp(QStringLiteral("Ёлка")) << QByteArrayList { cp(QStringLiteral("Ёлка")), "abc" }
+        << qsizetype(0);
+    QTest::newRow("ё is not е") << true << QByteArrayList { cp(QStringLiteral("елка")) }
+                                << cp(QStringLiteral("ёлка"))
+                                << QByteArrayList { cp(QStringLiteral("елка")),
+                                                    cp(QStringLiteral("ёлка")) }
+                                << qsizetype(1);
+}
+
+void tst_Core::addReplacing()
+{
+    QFETCH(bool, sorted);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArrayList, after);
+    QFETCH(qsizetype, index);
+
+    LineList list(sorted ? LineList::Order::Sorted : LineList::Order::Unsorted);
+    for (const QByteArray &l : lines)
+        list.add(l);
+    QCOMPARE(list.addReplacing(line), index);
+    QCOMPARE(list.lines(), after);
 }
 
 void tst_Core::sortedLoad_data()
