@@ -19,7 +19,8 @@ public:
     explicit TWebBrowser(QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
-    // Each throws kelvane::Failure when the engine refuses.
+    // Navigate throws kelvane::Failure for an address the engine cannot take;
+    // the others do nothing when there is nothing to do.
     void Navigate(const QString &address);
     void GoBack();
     void GoForward();

@@ -74,10 +74,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
     // Handlers catch their own failures; this is only the last net.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        showFailureReport(detail::failureText(e));
     } catch (...) {
-        showFailureReport(QString());
+        reportCurrentFailure();
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include "about.h"
 #include "activation.h"
 #include "childwin.h"
-#include "codepage.h"
 #include "filedialog.h"
 #include "webbrowser.h"
 #include "handlers.h"
@@ -200,9 +199,7 @@ PageContext TMainForm::pageContext()
     PageContext context;
     context.settings = &m_settings;
     context.openDialog = [this] { return runOpenDialog(); };
-    context.newPageWindow = [this] {
-        return CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
-    };
+    context.newPageWindow = [this] { return newPageWindow(); };
     context.textWindow = m_textWindow;
     return context;
 }
@@ -269,15 +266,20 @@ void TMainForm::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
+TMDIChild *TMainForm::newPageWindow()
+{
+    return CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
+}
+
 void TMainForm::FileNew1Execute()
 {
-    CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
+    newPageWindow();
 }
 
 void TMainForm::FileOpen1Execute()
 {
-    if (executeOpenDialog())
-        CreatePageWindow(openDialogFileName());
+    if (const auto name = runOpenDialog())
+        CreatePageWindow(*name);
 }
 
 void TMainForm::FileClose1Execute()

@@ -2,7 +2,6 @@
 
 #include "linelist.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 
 #include <optional>
@@ -43,6 +42,8 @@ public:
 
     // Makes a page window titled title, and opens title in it when it names a file.
     TMDIChild *CreatePageWindow(const QString &title);
+    // A page window numbered after those there are, as "&Создать окно" makes it.
+    TMDIChild *newPageWindow();
     QList<TMDIChild *> pageWindows() const;
 
     // Recomputes which commands can be invoked.

@@ -12,6 +12,9 @@ ActivationTracker::ActivationTracker(QObject *parent) : QObject(parent)
 
 void ActivationTracker::activated(TMDIChild *page)
 {
+    // Showing the new window has usually moved the focus into it already.
+    if (m_last == page)
+        return;
     m_last = page;
     page->FormActivate();
 }

@@ -88,7 +88,6 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::LineList m_bookmarks { kelvane::LineList::Order::Sorted };
     bool m_firstActivation = true;
-    bool m_completing = false;
     bool m_erasing = false;
 
     QToolBar *ToolBar1 = nullptr;

@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <qdrawutil.h>
 
 namespace {

@@ -121,8 +121,7 @@ void TForm2::saveFileAs(const QString &fileName)
 {
     showOnFailure(QStringLiteral("Невозможно сохранить!"), [this, &fileName] {
         loadFile(fileName);
-        if (const auto target = executeSaveDialog())
-            saveFile(*target);
+        N1Click();
     })();
 }
 

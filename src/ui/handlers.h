@@ -3,7 +3,9 @@
 #include "failure.h"
 #include "messages.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <type_traits>
@@ -27,6 +29,19 @@ inline QString failureText(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 } // namespace detail
+
+// The failure being handled goes to the default failure report; call it only
+// inside a catch block.
+inline void reportCurrentFailure()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        showFailureReport(detail::failureText(e));
+    } catch (...) {
+        showFailureReport(QString());
+    }
+}
 
 // A failure is caught and nothing is shown.
 template<typename F>
@@ -61,10 +76,29 @@ auto reportFailures(F handler)
     return [handler = std::move(handler)](auto &&...args) -> detail::Result<F, decltype(args)...> {
         try {
             handler(std::forward<decltype(args)>(args)...);
-        } catch (const std::exception &e) {
-            showFailureReport(detail::failureText(e));
         } catch (...) {
-            showFailureReport(QString());
+            reportCurrentFailure();
+        }
+    };
+}
+
+// The same for what the web engine calls from inside its own work: a box opened
+// there would run an event loop in the middle of the engine's call, so the
+// report waits until the engine has returned.
+template<typename F>
+auto reportFailuresLater(F handler)
+{
+    return [handler = std::move(handler)](auto &&...args) -> detail::Result<F, decltype(args)...> {
+        try {
+            handler(std::forward<decltype(args)>(args)...);
+        } catch (...) {
+            QTimer::singleShot(0, qApp, [failure = std::current_exception()] {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (...) {
+                    reportCurrentFailure();
+                }
+            });
         }
     };
 }

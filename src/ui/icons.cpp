@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 
 static int registerResources()
 {
@@ -41,7 +43,9 @@ bool themeHoldsOurSet()
 
 } // namespace
 
-QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
+namespace {
+
+QIcon findIcon(const QString &name, QStyle::StandardPixmap fallback)
 {
     initResources();
     const QString own = ownIconDir + name + QLatin1String(".svg");
@@ -50,6 +54,28 @@ QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
     if (themeHoldsOurSet())
         return QIcon::fromTheme(name);
     return QIcon(own);
+}
+
+} // namespace
+
+QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
+{
+    // One icon per name for the run, so that every page window's toolbar shares
+    // its drawn pixmaps instead of drawing the pictures again.
+    // They go with the application object, while the icon plugins are still loaded.
+    static QHash<QPair<QString, int>, QIcon> *icons = nullptr;
+    if (!icons) {
+        icons = new QHash<QPair<QString, int>, QIcon>;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    const QPair<QString, int> key(name, int(fallback));
+    auto found = icons->constFind(key);
+    if (found == icons->constEnd())
+        found = icons->insert(key, findIcon(name, fallback));
+    return *found;
 }
 
 QIcon applicationIcon()
