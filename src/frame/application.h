@@ -24,6 +24,9 @@ public:
 };
 
 // The windows that live for the whole run, made in the order the program starts them.
+// They go in the reverse order: the about box (a child of the frame) leaves the
+// frame before the frame would delete it, and the page windows, which only ever
+// show the text window, never run after it has gone.
 struct Windows
 {
     std::unique_ptr<TMainForm> MainForm;
