@@ -140,24 +140,35 @@ std::unique_ptr<TWebBrowser> newBrowser()
     return browser;
 }
 
-// The centre of an element of the page, in the view's coordinates.
+// The centre of an element of the page, in the view's coordinates. On a busy machine the
+// end of a load is reported before the page's content is there, so the question is
+// asked again until the element is found.
 QPoint centreOf(TWebBrowser *browser, const QString &id)
 {
-    QVariant result;
-    bool done = false;
-    browser->view()->page()->runJavaScript(
-        QStringLiteral(
-            "(function() { const r = document.getElementById('%1')"
-            ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-            .arg(id),
-        [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, loadTimeout))
-        return {};
-    const QVariantList xy = result.toList();
-    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+    const QString script =
+        QStringLiteral("(function() { const e = document.getElementById('%1'); if (!e) return null;"
+                       " const r = e.getBoundingClientRect();"
+                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            .arg(id);
+    QPoint at;
+    QTest::qWaitFor(
+        [&] {
+            QVariant result;
+            bool done = false;
+            browser->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+                result = v;
+                done = true;
+            });
+            if (!QTest::qWaitFor([&] { return done; }, loadTimeout))
+                return true;
+            const QVariantList xy = result.toList();
+            if (xy.size() != 2)
+                return false;
+            at = QPoint(xy[0].toInt(), xy[1].toInt());
+            return true;
+        },
+        loadTimeout);
+    return at;
 }
 
 void click(TWebBrowser *browser, const QString &id)
@@ -416,6 +427,10 @@ void TestBrowser::javascriptRunsInCurrentPage()
     browser->Navigate(QStringLiteral("javascript:void(0)")); // nothing shown yet
     browser->Navigate(m_server->url(QStringLiteral("one.html")));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    // On a busy machine the end of the load is reported before the page's content is
+    // there, and a script run then finds no title to change: wait until the page shows
+    // its own title, as a user would.
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("One"), loadTimeout);
 
     browser->Navigate(QStringLiteral("javascript:void(document.title='Змей')"));
     QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("Змей"), loadTimeout);
@@ -519,7 +534,7 @@ void TestBrowser::newWindowOpensInFactoryBrowser()
     QTRY_COMPARE_WITH_TIMEOUT(openedRecorder->count(QStringLiteral("complete")), 1, loadTimeout);
     QCOMPARE(openedRecorder->navigations(),
              QStringList { m_server->url(QStringLiteral("two.html")) });
-    QCOMPARE(opened->view()->title(), QStringLiteral("Two"));
+    QTRY_COMPARE_WITH_TIMEOUT(opened->view()->title(), QStringLiteral("Two"), loadTimeout);
     QCOMPARE(recorder.navigations(), QStringList { links });
     QCOMPARE(browser->view()->url(), QUrl(links));
 }
