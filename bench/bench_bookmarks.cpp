@@ -22,9 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 
-using bench::median;
 using bench::activate;
 using bench::figure;
+using bench::median;
 using bench::nowMs;
 using bench::waitFor;
 using kelvane::LineList;

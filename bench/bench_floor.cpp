@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QWebEngineView>
 
-using bench::median;
 using bench::activate;
 using bench::figure;
+using bench::median;
 using bench::nowMs;
 using bench::waitFor;
 

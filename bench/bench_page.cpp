@@ -28,9 +28,9 @@
 
 #include <sys/wait.h>
 
-using bench::median;
 using bench::activate;
 using bench::figure;
+using bench::median;
 using bench::nowMs;
 using bench::waitFor;
 
@@ -371,7 +371,8 @@ int runGui(int argc, char **argv, int runs)
         sub->resize(701, 359);
         sub->show();
         // The median load time in view, each load begun by start(page); two warm-up loads.
-        const auto loadTimes = [&](QWebEngineView *view, const std::function<void(QString)> &start) {
+        const auto loadTimes = [&](QWebEngineView *view,
+                                   const std::function<void(QString)> &start) {
             std::vector<double> times;
             for (int r = 0; r <= runs + 1; ++r) {
                 bool loaded = false;

@@ -41,8 +41,7 @@ public:
     static QString addressFromUrl(const QUrl &url);
     // A failure's text: the description without trailing blanks, control characters
     // and full stops; else the system's text; else "OLE error %.8x".
-    static QString failureText(const QString &description, const QString &systemText,
-                               quint32 code);
+    static QString failureText(const QString &description, const QString &systemText, quint32 code);
 
 Q_SIGNALS:
     void BeforeNavigate2(const QString &url);

@@ -11,8 +11,8 @@ enum class WriteMode {
 };
 
 // Writes data as the whole content of fileName. A failed or interrupted write
-// leaves the earlier file whole, except where AllowDirectWrite wrote in place. Throws "Cannot create file %s" when the file
-// cannot be created and "Stream write error" when writing it fails.
+// leaves the earlier file whole, except where AllowDirectWrite wrote in place. Throws "Cannot
+// create file %s" when the file cannot be created and "Stream write error" when writing it fails.
 void writeFileContents(const QString &fileName, QByteArrayView data,
                        WriteMode mode = WriteMode::Atomic);
 

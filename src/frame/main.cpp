@@ -4,14 +4,14 @@
 #include "activation.h"
 #include "childwin.h"
 #include "filedialog.h"
-#include "webbrowser.h"
 #include "handlers.h"
 #include "icons.h"
 #include "messages.h"
+#include "webbrowser.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -84,9 +84,9 @@ void TMainForm::createActions()
     FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     FileOpen1->setIcon(themeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton));
 
-    FileClose1 = makeAction("FileClose1", QStringLiteral("&Закрыть"),
-                            QStringLiteral("Закрыть активную страницу"),
-                            &TMainForm::FileClose1Execute);
+    FileClose1 =
+        makeAction("FileClose1", QStringLiteral("&Закрыть"),
+                   QStringLiteral("Закрыть активную страницу"), &TMainForm::FileClose1Execute);
 
     // No command is bound to it: it stays greyed.
     FileSave1 = makeAction("FileSave1", QStringLiteral("&Сохранить как..."),
@@ -99,23 +99,26 @@ void TMainForm::createActions()
 
     WindowCascade1 = makeAction("WindowCascade1", QStringLiteral("&Каскадом"),
                                 QStringLiteral("Cascade"), &TMainForm::WindowCascade1Execute);
-    WindowCascade1->setIcon(themeIcon(QStringLiteral("window-duplicate"), QStyle::SP_TitleBarNormalButton));
-    WindowTileHorizontal1 = makeAction("WindowTileHorizontal1", QStringLiteral("По &Горизонтали"),
-                                       QStringLiteral("Tile Horizontally"),
-                                       &TMainForm::WindowTileHorizontal1Execute);
-    WindowTileHorizontal1->setIcon(themeIcon(QStringLiteral("view-split-top-bottom"), QStyle::SP_ToolBarVerticalExtensionButton));
-    WindowTileVertical1 = makeAction("WindowTileVertical1", QStringLiteral("По &Вертикали"),
-                                     QStringLiteral("Tile Vertically"),
-                                     &TMainForm::WindowTileVertical1Execute);
-    WindowTileVertical1->setIcon(themeIcon(QStringLiteral("view-split-left-right"), QStyle::SP_ToolBarHorizontalExtensionButton));
-    WindowMinimizeAll1 = makeAction("WindowMinimizeAll1", QStringLiteral("&Свернуть все"),
-                                    QStringLiteral("Minimize All"),
-                                    &TMainForm::WindowMinimizeAll1Execute);
+    WindowCascade1->setIcon(
+        themeIcon(QStringLiteral("window-duplicate"), QStyle::SP_TitleBarNormalButton));
+    WindowTileHorizontal1 =
+        makeAction("WindowTileHorizontal1", QStringLiteral("По &Горизонтали"),
+                   QStringLiteral("Tile Horizontally"), &TMainForm::WindowTileHorizontal1Execute);
+    WindowTileHorizontal1->setIcon(themeIcon(QStringLiteral("view-split-top-bottom"),
+                                             QStyle::SP_ToolBarVerticalExtensionButton));
+    WindowTileVertical1 =
+        makeAction("WindowTileVertical1", QStringLiteral("По &Вертикали"),
+                   QStringLiteral("Tile Vertically"), &TMainForm::WindowTileVertical1Execute);
+    WindowTileVertical1->setIcon(themeIcon(QStringLiteral("view-split-left-right"),
+                                           QStyle::SP_ToolBarHorizontalExtensionButton));
+    WindowMinimizeAll1 =
+        makeAction("WindowMinimizeAll1", QStringLiteral("&Свернуть все"),
+                   QStringLiteral("Minimize All"), &TMainForm::WindowMinimizeAll1Execute);
 
     HelpAbout1 = makeAction(
-            "HelpAbout1", QStringLiteral("&О программе..."),
-            QStringLiteral("About|Displays program information, version number, and copyright"),
-            &TMainForm::HelpAbout1Execute);
+        "HelpAbout1", QStringLiteral("&О программе..."),
+        QStringLiteral("About|Displays program information, version number, and copyright"),
+        &TMainForm::HelpAbout1Execute);
 
     // Ctrl+N, Ctrl+O and Ctrl+S act from every window of the program.
     for (QAction *action : { FileNew1, FileOpen1, FileSave1 })
@@ -128,24 +131,23 @@ QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QStri
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setStatusTip(longHint(hint));
     connect(menu, &QMenu::aboutToShow, this, &TMainForm::updateActions);
-    connect(menu, &QMenu::hovered, this,
-            [this](QAction *action) { setHint(action->statusTip()); });
+    connect(menu, &QMenu::hovered, this, [this](QAction *action) { setHint(action->statusTip()); });
     connect(menu, &QMenu::aboutToHide, this, [this] { setHint(QString()); });
     return menu;
 }
 
 void TMainForm::createMenus()
 {
-    QMenu *File1 = makeMenu("File1", QStringLiteral("&Страница"),
-                            QStringLiteral("File related commands"));
+    QMenu *File1 =
+        makeMenu("File1", QStringLiteral("&Страница"), QStringLiteral("File related commands"));
     File1->addActions({ FileNew1, FileOpen1, FileClose1, FileSave1 });
     File1->addSeparator();
     File1->addAction(FileExit1);
 
-    QMenu *Window1 = makeMenu("Window1", QStringLiteral("&Окно"),
-                              QStringLiteral("Выравнивание окон"));
-    Window1->addActions({ WindowCascade1, WindowTileHorizontal1, WindowTileVertical1,
-                          WindowMinimizeAll1 });
+    QMenu *Window1 =
+        makeMenu("Window1", QStringLiteral("&Окно"), QStringLiteral("Выравнивание окон"));
+    Window1->addActions(
+        { WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1 });
 
     QMenu *Help1 = makeMenu("Help1", QStringLiteral("&Справка"), QString());
     Help1->addAction(HelpAbout1);
@@ -164,11 +166,10 @@ QFileDialog *TMainForm::openDialog()
 
 void TMainForm::createOpenDialog()
 {
-    m_openDialog = makeFileDialog(this, QStringLiteral("Открыть в Kelvane"), "OpenDialog",
-                                  QFileDialog::AcceptOpen,
-                                  { QStringLiteral("Страницы HTML (*.*htm*)"),
-                                    QStringLiteral("Текст (*.txt)"),
-                                    QStringLiteral("Все файлы (*)") });
+    m_openDialog = makeFileDialog(
+        this, QStringLiteral("Открыть в Kelvane"), "OpenDialog", QFileDialog::AcceptOpen,
+        { QStringLiteral("Страницы HTML (*.*htm*)"), QStringLiteral("Текст (*.txt)"),
+          QStringLiteral("Все файлы (*)") });
 }
 
 std::optional<QString> TMainForm::runOpenDialog()

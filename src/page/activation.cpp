@@ -26,8 +26,7 @@ void ActivationTracker::focusChanged(QWidget *, QWidget *now)
         return;
     QWidget *top = now->window();
     if (top->windowType() == Qt::Popup || QApplication::activePopupWidget()
-        || QApplication::activeModalWidget() || top->isModal()
-        || qobject_cast<QDialog *>(top))
+        || QApplication::activeModalWidget() || top->isModal() || qobject_cast<QDialog *>(top))
         return;
 
     QWidget *window = top;

@@ -122,13 +122,15 @@ void TMDIChild::createToolBar()
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFixedSize(56, 36);
         if (handler)
-            connect(b, &QToolButton::clicked, this, ignoreFailures([this, handler] { (this->*handler)(); }));
+            connect(b, &QToolButton::clicked, this,
+                    ignoreFailures([this, handler] { (this->*handler)(); }));
         ToolBar1->addWidget(b);
         return b;
     };
 
-    ToolButton9 = button("ToolButton9", QStringLiteral("M"),
-                         themeIcon(QStringLiteral("open-menu"), QStyle::SP_TitleBarMenuButton), nullptr);
+    ToolButton9 =
+        button("ToolButton9", QStringLiteral("M"),
+               themeIcon(QStringLiteral("open-menu"), QStyle::SP_TitleBarMenuButton), nullptr);
     ToolButton9->setFixedSize(29, 36);
     ToolButton9->setPopupMode(QToolButton::InstantPopup);
     ToolButton9->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
@@ -183,7 +185,8 @@ void TMDIChild::createToolBar()
     });
     ToolBar1->addWidget(holder);
 
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("З"), QIcon(), &TMDIChild::SpeedButton1Click);
+    SpeedButton1 =
+        button("SpeedButton1", QStringLiteral("З"), QIcon(), &TMDIChild::SpeedButton1Click);
     SpeedButton1->setAccessibleName(QStringLiteral("Закладки"));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SpeedButton1->setFixedSize(24, 36);
@@ -272,8 +275,8 @@ void TMDIChild::FormCreate()
     if (m_context.settings && m_context.settings->valueOf("showcaptions") == "0") {
         ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
         ToolBar1->setFixedHeight(27);
-        for (QToolButton *b : { ToolButton9, ToolButton1, ToolButton2, ToolButton3, ToolButton4,
-                                ToolButton5 }) {
+        for (QToolButton *b :
+             { ToolButton9, ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5 }) {
             b->setToolButtonStyle(Qt::ToolButtonIconOnly);
             b->setFixedHeight(25);
         }
@@ -384,7 +387,8 @@ void TMDIChild::ToolButton4Click()
 void TMDIChild::ToolButton5Click()
 {
     // Read at every press; a missing key navigates to the empty address.
-    const QByteArray home = m_context.settings ? m_context.settings->valueOf("homepage") : QByteArray();
+    const QByteArray home =
+        m_context.settings ? m_context.settings->valueOf("homepage") : QByteArray();
     WebBrowser1->Navigate(codepage::decode(home));
 }
 

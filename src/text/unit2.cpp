@@ -68,11 +68,10 @@ void TForm2::createSaveDialog()
     // Choosing a filter gives the typed name the extension of the filter's
     // first pattern: "*.htm*" alone would rename "page.txt" to "page.htm*".
     // "*.html" in front matches nothing more and makes that "page.html".
-    SaveDialog1 = makeFileDialog(this, QStringLiteral("Сохранить"), "SaveDialog1",
-                                 QFileDialog::AcceptSave,
-                                 { QStringLiteral("HTML- страницы (*.html *.htm*)"),
-                                   QStringLiteral("Текст (*.txt)"),
-                                   QStringLiteral("Все файлы (*)") });
+    SaveDialog1 =
+        makeFileDialog(this, QStringLiteral("Сохранить"), "SaveDialog1", QFileDialog::AcceptSave,
+                       { QStringLiteral("HTML- страницы (*.html *.htm*)"),
+                         QStringLiteral("Текст (*.txt)"), QStringLiteral("Все файлы (*)") });
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
 }

@@ -24,7 +24,6 @@ public:
     explicit TForm2(OpenDialog openDialog = {}, QWidget *parent = nullptr);
     ~TForm2() override;
 
-
     // The page menu's "show as text": clears the text, loads the file and
     // brings the window to the front; on failure says so, the text stays
     // empty and the window is not shown.

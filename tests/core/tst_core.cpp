@@ -35,7 +35,8 @@ QByteArray cp(const QString &text)
 }
 
 // The text of the failure f throws, or a marker when it throws none.
-template<typename F> QString failureOf(F &&f)
+template<typename F>
+QString failureOf(F &&f)
 {
     try {
         f();
@@ -753,8 +754,7 @@ void tst_Core::addReplacing_data()
     QTest::newRow("empty lines") << false << QByteArrayList { "", "x", "" } << QByteArray()
                                  << QByteArrayList { "x", "" } << qsizetype(1);
     QTest::newRow("Cyrillic, sorted")
-        << true
-        << QByteArrayList { cp(QStringLiteral("ёлка")), cp(QStringLiteral("ЁЛКА")), "abc" }
+        << true << QByteArrayList { cp(QStringLiteral("ёлка")), cp(QStringLiteral("ЁЛКА")), "abc" }
         << cp(QStringLiteral("Ёлка")) << QByteArrayList { cp(QStringLiteral("Ёлка")), "abc" }
         << qsizetype(0);
     QTest::newRow("ё is not е") << true << QByteArrayList { cp(QStringLiteral("елка")) }
