@@ -129,7 +129,8 @@ QString cannotCreateReport()
 // ---------------------------------------------------------------------------------------
 // Child: a page window of its own, driven through its menu.
 //
-//   --page-window [--nobody] STEP...
+//   --page-window [--nobody [--unreadable]] STEP...
+//   --unreadable        the bookmark file is one that "nobody" may not read
 //   STEP: add:ADDRESS   type ADDRESS in the address box, then "&Добавить закладку"
 //         limit:BYTES   the next step runs with a file-size limit, as on a full disk
 //         removeall     "Удалить &все"
@@ -165,9 +166,12 @@ int pageWindowChild(int argc, char **argv)
     QJsonObject report;
     QStringList steps;
     bool nobody = false;
+    bool unreadable = false;
     for (int i = 2; i < argc; ++i) {
         if (qstrcmp(argv[i], "--nobody") == 0)
             nobody = true;
+        else if (qstrcmp(argv[i], "--unreadable") == 0)
+            unreadable = true;
         else
             steps << QString::fromUtf8(argv[i]);
     }
@@ -186,7 +190,9 @@ int pageWindowChild(int argc, char **argv)
         const QByteArray dir = QFile::encodeName(programDir());
         if (::access(dir.constData(), W_OK) == 0)
             why = QStringLiteral("\"nobody\" may write the program directory");
-        else if (::access(QFile::encodeName(file).constData(), R_OK | W_OK) != 0)
+        else if (unreadable && ::access(QFile::encodeName(file).constData(), R_OK) == 0)
+            why = QStringLiteral("\"nobody\" may read the bookmark file");
+        else if (!unreadable && ::access(QFile::encodeName(file).constData(), R_OK | W_OK) != 0)
             why = QStringLiteral("\"nobody\" cannot reach the bookmark file");
         if (!why.isEmpty()) {
             report[QLatin1String("setup")] = why;
@@ -489,6 +495,7 @@ private Q_SLOTS:
     void addWhenTheDiskIsFull_data();
     void addWhenTheDiskIsFull();
     void bookmarkFileIsADirectory();
+    void readOnlyProgramDirectory_data();
     void readOnlyProgramDirectory();
     void killedWhileSaving();
 
@@ -650,19 +657,32 @@ void TestBookmarks::bookmarkFileIsADirectory()
     QCOMPARE(entriesOf(programDir()), withBookmarkFile());
 }
 
+void TestBookmarks::readOnlyProgramDirectory_data()
+{
+    QTest::addColumn<bool>("readable");
+
+    // The file itself may be written by anyone: only the directory stands in the way of
+    // the save, which must not fall back to rewriting the file in place.
+    QTest::newRow("file anyone may write") << true;
+    // The panel starts empty and says nothing; the file is still not replaced.
+    QTest::newRow("file nobody may read") << false;
+}
+
 void TestBookmarks::readOnlyProgramDirectory()
 {
+    QFETCH(bool, readable);
+
     if (::geteuid() != 0)
         QSKIP("needs root, to run a page window as \"nobody\"");
     const QByteArrayList earlier = sortedLines(
         { "http://earlier.ru/", codepage::encode(QStringLiteral("http://старая.рф/закладка")) });
     const QByteArray earlierBytes = LineList::joinLines(earlier);
     QVERIFY(writeFile(m_file, earlierBytes));
-    // The file itself may be written by anyone: only the directory stands in the way of
-    // the save, which must not fall back to rewriting the file in place.
-    QVERIFY(QFile::setPermissions(m_file,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                      | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions anyone =
+        ownerOnly | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(m_file, readable ? anyone : ownerOnly));
+    const QByteArrayList shown = readable ? earlier : QByteArrayList();
 
     // A home that "nobody" may write, for what the toolkit and the engine keep there.
     QTemporaryDir home;
@@ -673,20 +693,22 @@ void TestBookmarks::readOnlyProgramDirectory()
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
 
     const QString added = QStringLiteral("http://new.ru/");
-    const PageRun run = runPageWindow(
-        { QStringLiteral("--nobody"), QStringLiteral("add:") + added, QStringLiteral("removeall") },
-        environment);
+    QStringList arguments { QStringLiteral("--nobody") };
+    if (!readable)
+        arguments << QStringLiteral("--unreadable");
+    arguments << QStringLiteral("add:") + added << QStringLiteral("removeall");
+    const PageRun run = runPageWindow(arguments, environment);
     QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
     if (run.report.contains(QLatin1String("setup")))
         QSKIP(qPrintable(run.report.value(QLatin1String("setup")).toString()));
 
-    // Reading still works.
-    QCOMPARE(listOf(run.report[QLatin1String("loaded")]), decoded(earlier));
+    // Reading still works where the file allows it.
+    QCOMPARE(listOf(run.report[QLatin1String("loaded")]), decoded(shown));
     const QJsonArray steps = run.report[QLatin1String("steps")].toArray();
     QCOMPARE(steps.size(), 2);
     QCOMPARE(steps[0][QLatin1String("modal")].toString(), addFailedMessage());
     QCOMPARE(listOf(steps[0][QLatin1String("list")]),
-             decoded(sortedLines(earlier + QByteArrayList { added.toLatin1() })));
+             decoded(sortedLines(shown + QByteArrayList { added.toLatin1() })));
     QCOMPARE(steps[1][QLatin1String("modal")].toString(), cannotCreateReport());
     QCOMPARE(listOf(steps[1][QLatin1String("list")]), QStringList());
 
