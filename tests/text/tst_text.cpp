@@ -1,3 +1,4 @@
+#include "codepage.h"
 #include "failure.h"
 #include "unit2.h"
 
@@ -436,6 +437,20 @@ void TestText::lineBreaks_data()
                                  << QByteArray("  \r\n\r\n\t x  ");
     QTest::newRow("Cyrillic") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\n\xb8") << "Привет\nё"
                               << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xb8");
+
+    // 20 MB of Cyrillic lines, ending in each kind of break in turn: nothing is cut.
+    QByteArray big;
+    QString bigShown;
+    QByteArray bigSaved;
+    const char *const breaks[] = { "\r\n", "\n", "\r" };
+    for (int i = 0; big.size() < 20 * 1024 * 1024; ++i) {
+        const QString line = QStringLiteral("Строка %1 «ж»").arg(i);
+        const QByteArray bytes = kelvane::codepage::encode(line);
+        big += bytes + breaks[i % 3];
+        bigShown += line + QLatin1Char('\n');
+        bigSaved += bytes + "\r\n";
+    }
+    QTest::newRow("20 MB") << big << bigShown << bigSaved;
 }
 
 void TestText::lineBreaks()
