@@ -622,14 +622,15 @@ void TestPage::bookmarkAddReplacesAndSorts()
     QAction *add = child<QAction>(page, "N4");
     // The first add creates the file.
     QCOMPARE(bookmarkFile(), QByteArray("<missing>"));
-    for (const char *address : { "abc", "ябоко", "Bcd", "ABC", "ёлка", "" }) {
+    for (const char *address : { "abc", "ябоко", "Bcd", "ABC", "ёлка", "", "x中y" }) {
         box->setEditText(QString::fromUtf8(address));
         add->trigger();
     }
     // Russian collation puts Cyrillic before Latin and ignores letter case; ABC replaced
-    // abc; the empty entry comes first.
-    QCOMPARE(bookmarksOf(page), QStringList({ "", "ёлка", "ябоко", "ABC", "Bcd" }));
-    QCOMPARE(bookmarkFile(), "\r\n" + codepage::encode(u"ёлка\r\nябоко\r\n") + "ABC\r\nBcd\r\n");
+    // abc; the empty entry comes first; a character outside the code page is kept as "?".
+    QCOMPARE(bookmarksOf(page), QStringList({ "", "ёлка", "ябоко", "ABC", "Bcd", "x?y" }));
+    QCOMPARE(bookmarkFile(),
+             "\r\n" + codepage::encode(u"ёлка\r\nябоко\r\n") + "ABC\r\nBcd\r\nx?y\r\n");
     QLocale::setDefault(QLocale::c());
 }
 
