@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 using namespace kelvane;
 
@@ -440,10 +443,20 @@ void TMDIChild::N5Click()
     }
 }
 
+void TMDIChild::saveBookmarks()
+{
+    const QString file = bookmarkFileName();
+    // A bookmark file that is there but may not be read holds bookmarks this window
+    // never showed: writing its list over it would lose them.
+    if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), R_OK) != 0)
+        throw createFailure(file);
+    m_bookmarks.save(file);
+}
+
 void TMDIChild::N4Click()
 {
     m_bookmarks.addReplacing(codepage::encode(ComboBox1->currentText()));
-    m_bookmarks.save(bookmarkFileName());
+    saveBookmarks();
 }
 
 void TMDIChild::N6Click()
@@ -457,7 +470,7 @@ void TMDIChild::N6Click()
 void TMDIChild::N7Click()
 {
     m_bookmarks.clear();
-    m_bookmarks.save(bookmarkFileName());
+    saveBookmarks();
 }
 
 void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)

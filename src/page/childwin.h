@@ -71,6 +71,7 @@ private:
     void ComboBox1KeyDown();
     void N1Click();
     void N2Click();
+    void saveBookmarks();
     void N4Click();
     void N5Click();
     void N6Click();

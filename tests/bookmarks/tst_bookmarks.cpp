@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -167,11 +168,14 @@ int pageWindowChild(int argc, char **argv)
     QStringList steps;
     bool nobody = false;
     bool unreadable = false;
+    bool folderWritable = false;
     for (int i = 2; i < argc; ++i) {
         if (qstrcmp(argv[i], "--nobody") == 0)
             nobody = true;
         else if (qstrcmp(argv[i], "--unreadable") == 0)
             unreadable = true;
+        else if (qstrcmp(argv[i], "--folder-writable") == 0)
+            folderWritable = true;
         else
             steps << QString::fromUtf8(argv[i]);
     }
@@ -188,8 +192,9 @@ int pageWindowChild(int argc, char **argv)
     const QString file = TMDIChild::bookmarkFileName();
     if (nobody) {
         const QByteArray dir = QFile::encodeName(programDir());
-        if (::access(dir.constData(), W_OK) == 0)
-            why = QStringLiteral("\"nobody\" may write the program directory");
+        if ((::access(dir.constData(), W_OK) == 0) != folderWritable)
+            why = folderWritable ? QStringLiteral("\"nobody\" may not write the program directory")
+                                 : QStringLiteral("\"nobody\" may write the program directory");
         else if (unreadable && ::access(QFile::encodeName(file).constData(), R_OK) == 0)
             why = QStringLiteral("\"nobody\" may read the bookmark file");
         else if (!unreadable && ::access(QFile::encodeName(file).constData(), R_OK | W_OK) != 0)
@@ -660,20 +665,29 @@ void TestBookmarks::bookmarkFileIsADirectory()
 void TestBookmarks::readOnlyProgramDirectory_data()
 {
     QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("folderWritable");
 
     // The file itself may be written by anyone: only the directory stands in the way of
     // the save, which must not fall back to rewriting the file in place.
-    QTest::newRow("file anyone may write") << true;
+    QTest::newRow("file anyone may write") << true << false;
     // The panel starts empty and says nothing; the file is still not replaced.
-    QTest::newRow("file nobody may read") << false;
+    QTest::newRow("file nobody may read") << false << false;
+    // Here a save could replace the file: it would lose the bookmarks never shown.
+    QTest::newRow("file nobody may read, folder anyone may write") << false << true;
 }
 
 void TestBookmarks::readOnlyProgramDirectory()
 {
     QFETCH(bool, readable);
+    QFETCH(bool, folderWritable);
 
     if (::geteuid() != 0)
         QSKIP("needs root, to run a page window as \"nobody\"");
+    const QFile::Permissions folderBefore = QFile::permissions(programDir());
+    const auto restoreFolder =
+        qScopeGuard([&] { QFile::setPermissions(programDir(), folderBefore); });
+    if (folderWritable)
+        QVERIFY(QFile::setPermissions(programDir(), QFile::Permissions(0x7777)));
     const QByteArrayList earlier = sortedLines(
         { "http://earlier.ru/", codepage::encode(QStringLiteral("http://старая.рф/закладка")) });
     const QByteArray earlierBytes = LineList::joinLines(earlier);
@@ -681,7 +695,10 @@ void TestBookmarks::readOnlyProgramDirectory()
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     const QFile::Permissions anyone =
         ownerOnly | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    QVERIFY(QFile::setPermissions(m_file, readable ? anyone : ownerOnly));
+    // Unreadable but writable: only the program itself can keep such a file from being
+    // written over.
+    const QFile::Permissions writeOnly = ownerOnly | QFile::WriteGroup | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(m_file, readable ? anyone : writeOnly));
     const QByteArrayList shown = readable ? earlier : QByteArrayList();
 
     // A home that "nobody" may write, for what the toolkit and the engine keep there.
@@ -696,6 +713,8 @@ void TestBookmarks::readOnlyProgramDirectory()
     QStringList arguments { QStringLiteral("--nobody") };
     if (!readable)
         arguments << QStringLiteral("--unreadable");
+    if (folderWritable)
+        arguments << QStringLiteral("--folder-writable");
     arguments << QStringLiteral("add:") + added << QStringLiteral("removeall");
     const PageRun run = runPageWindow(arguments, environment);
     QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
