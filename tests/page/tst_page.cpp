@@ -39,7 +39,6 @@ QString fixture(const char *name)
     return QDir(fixtures).absoluteFilePath(QString::fromLatin1(name));
 }
 
-
 QStringList historyOf(TMDIChild *page)
 {
     QStringList lines;

@@ -31,7 +31,6 @@ constexpr int navigations = 1000;
 constexpr int bookmarkAdds = 1000;
 constexpr int bookmarkKeys = 600; // the adds after these repeat them in capitals
 
-
 QString kB(qint64 value)
 {
     return QStringLiteral("%1 MB").arg(double(value) / 1024, 0, 'f', 1);

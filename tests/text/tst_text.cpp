@@ -222,10 +222,7 @@ private:
     {
         return m_form->findChild<QAction *>(QString::fromLatin1(name));
     }
-    QFileDialog *saveDialog1()
-    {
-        return m_form->saveDialog();
-    }
+    QFileDialog *saveDialog1() { return m_form->saveDialog(); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void showForm();
 };
