@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace kelvane {
 namespace {
 
@@ -52,8 +55,15 @@ void showMessage(const QString &text)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    if (screen)
-        label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    if (screen) {
+        // The label's own word wrap narrows short texts to a few words a line;
+        // a text wraps only where it would pass half the screen's width.
+        const int half = screen->availableGeometry().width() / 2;
+        const QRect lines = label->fontMetrics().boundingRect(
+            QRect(0, 0, half, std::numeric_limits<int>::max() / 2),
+            Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text);
+        label->setFixedWidth(std::min(half, lines.width()));
+    }
 
     auto *ok = new QPushButton(QStringLiteral("OK"), &box);
     ok->setObjectName(QStringLiteral("OKButton"));

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void settingsFromCurrentDirectory();
 
     void messageBox();
+    void messageWrapsAtHalfTheScreen_data();
+    void messageWrapsAtHalfTheScreen();
     void failureReportText_data();
     void failureReportText();
     void failurePolicies();
@@ -412,6 +414,48 @@ void TestFrame::messageBox()
         QVERIFY(qAbs(geometry.center().x() - screen.center().x()) <= 2);
         QVERIFY(qAbs(geometry.center().y() - screen.center().y()) <= 2);
     }
+}
+
+void TestFrame::messageWrapsAtHalfTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("halves"); // the text's width on one line, in half screens, rounded up
+
+    QTest::newRow("fixed message") << QStringLiteral("Невозможно открыть!") << 1;
+    QTest::newRow("settings message")
+        << QStringLiteral("Невозможно загрузить данные из Config.ini!") << 1;
+    QTest::newRow("two and a half halves") << QString() << 3;
+}
+
+void TestFrame::messageWrapsAtHalfTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(int, halves);
+    const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+    const QFontMetrics metrics(QApplication::font());
+    if (text.isEmpty()) {
+        while (metrics.horizontalAdvance(text) < half * 5 / 2)
+            text += QStringLiteral("слово ");
+        text.chop(1);
+    }
+
+    int width = 0;
+    int lines = 0;
+    ModalHandler modal([&](QWidget *box) {
+        auto *label = box->findChild<QLabel *>(QStringLiteral("MessageText"));
+        width = label->width();
+        lines = label->height() / label->fontMetrics().lineSpacing();
+    });
+    showMessage(text);
+    QCOMPARE(modal.handled(), 1);
+    QVERIFY2(width <= half, qPrintable(QString::number(width)));
+    QCOMPARE(lines, halves);
+    if (halves == 1) // one line as wide as the text
+        QVERIFY2(qAbs(width - metrics.horizontalAdvance(text)) <= 2,
+                 qPrintable(QString::number(width)));
+    else // broken only where the next word would pass half the screen
+        QVERIFY2(width >= half - metrics.horizontalAdvance(QStringLiteral(" слово")),
+                 qPrintable(QString::number(width)));
 }
 
 void TestFrame::failureReportText_data()
