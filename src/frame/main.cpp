@@ -10,6 +10,7 @@
 #include "webbrowser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 using namespace kelvane;
 
@@ -131,9 +133,42 @@ QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QStri
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setStatusTip(longHint(hint));
     connect(menu, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    // Opening a menu highlights its title: its hint is shown before any entry's.
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu] { setHint(menu->menuAction()->statusTip()); });
     connect(menu, &QMenu::hovered, this, [this](QAction *action) { setHint(action->statusTip()); });
-    connect(menu, &QMenu::aboutToHide, this, [this] { setHint(QString()); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        // Moving along the bar closes this menu after the next one has opened.
+        QAction *current = menuBar()->activeAction();
+        if (!current || current == menu->menuAction())
+            setHint(QString());
+    });
+    // The menu sends nothing when the mouse comes to a separator.
+    menu->installEventFilter(this);
     return menu;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            const QAction *under =
+                menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (under && under->isSeparator())
+                setHint(QString());
+        }
+    } else if (watched == menuBar()) {
+        // Alt or F10 moves into the bar after highlighting its first title;
+        // leaving the bar, other than into one of its menus, ends the menus.
+        if (event->type() == QEvent::FocusIn) {
+            if (const QAction *current = menuBar()->activeAction())
+                setHint(current->statusTip());
+        } else if (event->type() == QEvent::FocusOut
+                   && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+            setHint(QString());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::createMenus()
@@ -152,8 +187,13 @@ void TMainForm::createMenus()
     QMenu *Help1 = makeMenu("Help1", QStringLiteral("&Справка"), QString());
     Help1->addAction(HelpAbout1);
 
-    connect(menuBar(), &QMenuBar::hovered, this,
-            [this](QAction *action) { setHint(action->statusTip()); });
+    // Only moving through the menus shows hints: the mouse passing over the
+    // bar with no menu open does not.
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *action) {
+        if (QApplication::activePopupWidget() || menuBar()->hasFocus())
+            setHint(action->statusTip());
+    });
+    menuBar()->installEventFilter(this);
 }
 
 QFileDialog *TMainForm::openDialog()

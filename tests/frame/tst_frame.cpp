@@ -62,6 +62,7 @@ private Q_SLOTS:
     void enabledStates();
     void menuOpeningRecomputesStates();
     void hints();
+    void hintsAlongTheMenuBar();
     void applicationShortcutFromAnotherWindow();
 
     void settings_data();
@@ -243,6 +244,69 @@ void TestFrame::hints()
 
     file->hide();
     QTRY_COMPARE(spy.last().at(0).toString(), QString());
+}
+
+void TestFrame::hintsAlongTheMenuBar()
+{
+    QSignalSpy spy(&frame(), &TMainForm::hintChanged);
+    QMenuBar *bar = frame().menuBar();
+    auto *file = frame().findChild<QMenu *>(QStringLiteral("File1"));
+    auto *window = frame().findChild<QMenu *>(QStringLiteral("Window1"));
+    const auto title = [&](QMenu *menu) {
+        return bar->actionGeometry(menu->menuAction()).center();
+    };
+    // A real pointer's moves: QTest's moves without a button only set the cursor.
+    const auto move = [](QWidget *widget, QPoint pos) {
+        QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    const auto last = [&] {
+        return spy.isEmpty() ? QStringLiteral("<none>") : spy.last().at(0).toString();
+    };
+
+    // The mouse passing over the bar with no menu open shows nothing.
+    move(bar, title(file));
+    move(bar, title(window));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 0);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title(file));
+    QTRY_VERIFY(file->isVisible());
+    QCOMPARE(last(), QStringLiteral("File related commands"));
+
+    // Along the bar to the next menu: its hint stays, the first menu closing does not empty it.
+    // The open menu has the mouse, as it has under a real pointer grab.
+    const auto overBar = [&](QMenu *open, QMenu *next) {
+        move(open, open->mapFromGlobal(bar->mapToGlobal(title(next))));
+    };
+    overBar(file, window);
+    QTRY_VERIFY(window->isVisible());
+    QTRY_VERIFY(!file->isVisible());
+    QCOMPARE(last(), QStringLiteral("Выравнивание окон"));
+
+    // A separator counts as the empty hint.
+    overBar(window, file);
+    QTRY_VERIFY(file->isVisible());
+    move(file, file->actionGeometry(action(frame(), "FileSave1")).center());
+    QTRY_COMPARE(last(), QStringLiteral("Сохранить открытую страницу на диск"));
+    QAction *separator = nullptr;
+    for (QAction *entry : file->actions()) {
+        if (entry->isSeparator())
+            separator = entry;
+    }
+    QVERIFY(separator);
+    move(file, file->actionGeometry(separator).center());
+    QTRY_COMPARE(last(), QString());
+
+    move(file, file->actionGeometry(action(frame(), "FileExit1")).center());
+    QTRY_COMPARE(last(), QStringLiteral("Выйти из Kelvane"));
+    // Escape goes back to the highlighted title, a second one leaves the menus.
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    QTRY_COMPARE(last(), QStringLiteral("File related commands"));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_COMPARE(last(), QString());
 }
 
 void TestFrame::applicationShortcutFromAnotherWindow()
