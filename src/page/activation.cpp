@@ -15,7 +15,10 @@ void ActivationTracker::activated(TMDIChild *page)
     // Showing the new window has usually moved the focus into it already.
     if (m_last == page)
         return;
-    m_last = page;
+    // Made from another top-level window (Ctrl+N in the text window), it does not
+    // hold the focus yet: the focus coming to it later activates it again.
+    if (QApplication::activeWindow() == page->window())
+        m_last = page;
     page->FormActivate();
 }
 

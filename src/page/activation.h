@@ -15,7 +15,8 @@ class ActivationTracker : public QObject
 public:
     explicit ActivationTracker(QObject *parent = nullptr);
 
-    // A page window being created is activated at once, and counts as holding the focus.
+    // A page window being created is activated at once; it counts as holding the
+    // focus when the frame is the active window.
     void activated(TMDIChild *page);
 
 private:

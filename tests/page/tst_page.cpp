@@ -1198,6 +1198,19 @@ void TestPage::activationRule()
     QTRY_COMPARE(QApplication::focusWidget(), frame().clientArea());
     addressBox(one)->setFocus();
     QTRY_COMPARE(bookmarksOf(one), QStringList { "not again" });
+
+    // A window made from the text window: the focus comes to it later, from there.
+    text->show();
+    text->activateWindow();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    TMDIChild *made = frame().pageWindows().last();
+    QCOMPARE(made->windowTitle(), QStringLiteral("Kelvane 2"));
+    writeBookmarkFile("made elsewhere\r\n");
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(made));
+    QCOMPARE(bookmarksOf(made), QStringList { "made elsewhere" });
+    text->hide();
 }
 
 int main(int argc, char *argv[])
