@@ -224,7 +224,18 @@ bool TMainForm::executeOpenDialog()
     QFileDialog *dialog = openDialog();
     if (!m_openFileName.isEmpty())
         dialog->selectFile(m_openFileName);
-    if (dialog->exec() != QDialog::Accepted)
+    // Run over the window it is asked from, so that closing it hands the
+    // activation back there (the text window) and not to the frame.
+    QWidget *owner = QApplication::activeWindow();
+    bool lent = owner && owner != this && owner->isVisible() && owner->windowType() != Qt::Popup;
+    for (QWidget *w = owner; lent && w; w = w->parentWidget())
+        lent = w != dialog; // the platform may still count the closed dialog active
+    if (lent)
+        dialog->setParent(owner, dialog->windowFlags());
+    const int result = dialog->exec();
+    if (lent)
+        dialog->setParent(this, dialog->windowFlags());
+    if (result != QDialog::Accepted)
         return false;
     m_openFileName = dialog->selectedFiles().value(0);
     return true;

@@ -3,6 +3,7 @@
 #include "handlers.h"
 #include "main.h"
 #include "messages.h"
+#include "unit2.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void openDialog();
     void openDialogKeepsNameFolderAndFilter();
     void openDialogFiltersIgnoreCase();
+    void openDialogOverTheAskingWindow();
 
     void aboutBox();
     void aboutBoxKeysAndPosition();
@@ -738,6 +740,32 @@ void TestFrame::openDialog()
 
     ModalHandler modal2([](QWidget *) {}, Qt::Key_Escape);
     QVERIFY(!frame().executeOpenDialog());
+}
+
+void TestFrame::openDialogOverTheAskingWindow()
+{
+    // Asked for from the text window, the dialog stands over it, so closing it
+    // hands the activation back to the text window.
+    TForm2 *text = m_windows->Form2.get();
+    text->show();
+    text->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), text);
+    QWidget *over = nullptr;
+    {
+        ModalHandler modal([&](QWidget *box) { over = box->parentWidget(); }, Qt::Key_Escape);
+        text->findChild<QAction *>(QStringLiteral("N2"))->trigger();
+        QCOMPARE(modal.handled(), 1);
+    }
+    QCOMPARE(over, text);
+
+    // Lent, not given: the text window going does not take the dialog with it.
+    m_windows->Form2.reset();
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &frame());
+    ModalHandler modal([&](QWidget *box) { over = box->parentWidget(); }, Qt::Key_Escape);
+    QVERIFY(!frame().executeOpenDialog());
+    QCOMPARE(modal.handled(), 1);
+    QCOMPARE(over, &frame());
 }
 
 void TestFrame::openDialogKeepsNameFolderAndFilter()
