@@ -331,11 +331,20 @@ void TMDIChild::setStatusText(const QString &text)
 bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
 {
     // The address box's filter is installed before the list exists.
-    if (ListBox1 && watched == ListBox1->viewport()
-        && event->type() == QEvent::MouseButtonRelease) {
+    if (ListBox1 && watched == ListBox1->viewport()) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        ListBox1MouseUp(mouse->button(), mouse->position().toPoint());
-        return false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            ListBox1MouseUp(mouse->button(), mouse->position().toPoint());
+            return false;
+        }
+        // Only the left button selects: a right or middle click must not pick
+        // the entry that "Удалить закладку" removes.
+        if ((event->type() == QEvent::MouseButtonPress
+             || event->type() == QEvent::MouseButtonDblClick)
+            && mouse->button() != Qt::LeftButton) {
+            ListBox1->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
     }
     // The box itself has the focus; its line edit only gets keys handed on.
     if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {

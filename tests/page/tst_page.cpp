@@ -672,18 +672,18 @@ void TestPage::bookmarkRemoveAndActivation()
     QCOMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c" }));
 
     // Removing, then adding in the same window, writes the list without it.
-    writeBookmarkFile("a\r\nb\r\nb\r\nc\r\n");
+    writeBookmarkFile("a\r\nb\r\nb\r\nc\r\nd\r\n");
     addressBox(two)->setFocus();
     addressBox(one)->setFocus();
-    QTRY_COMPARE(bookmarksOf(one).size(), 4);
+    QTRY_COMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c", "d" }));
     list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     child<QAction>(one, "N6")->trigger();
     addressBox(one)->setEditText(QStringLiteral("B"));
     child<QAction>(one, "N4")->trigger();
-    QCOMPARE(bookmarkFile(), QByteArray("B\r\nc\r\n"));
+    QCOMPARE(bookmarkFile(), QByteArray("B\r\nc\r\nd\r\n"));
     // The other window sees it as soon as it is activated.
     addressBox(two)->setFocus();
-    QTRY_COMPARE(bookmarksOf(two), QStringList({ "B", "c" }));
+    QTRY_COMPARE(bookmarksOf(two), QStringList({ "B", "c", "d" }));
 }
 
 void TestPage::bookmarkRemoveAll()
@@ -710,6 +710,11 @@ void TestPage::bookmarkClicks()
     // Below the last entry, or another button: nothing.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() + QPoint(0, 40));
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second.center());
+    QTest::mouseClick(list->viewport(), Qt::MiddleButton, {}, second.center());
+    // Nor do they select, so "Удалить закладку" has nothing to remove.
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    child<QAction>(page, "N6")->trigger();
+    QCOMPARE(bookmarksOf(page).size(), 2);
     // Keyboard selection does not open.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
