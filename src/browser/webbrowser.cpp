@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -184,10 +185,12 @@ public:
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
         // Frames inside a page are reported like the page itself, and nothing is refused.
         Q_EMIT m_browser->BeforeNavigate2(addressFromUrl(url));
+        if (isMainFrame && isAboutBlank(url))
+            m_browser->m_reportedBlank = url;
         return true;
     }
 
@@ -210,7 +213,20 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     m_view = new QWebEngineView(this);
     m_view->setPage(new Page(this));
     layout->addWidget(m_view);
-    connect(m_view, &QWebEngineView::loadStarted, this, &TWebBrowser::DownloadBegin);
+    // The engine asks nothing before it shows an empty page, whether Back, a link or a
+    // script leads there; its start is reported as the load begins, unless it already was.
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                const QUrl url = info.url();
+                if (isAboutBlank(url)) {
+                    if (url != m_reportedBlank)
+                        Q_EMIT BeforeNavigate2(addressFromUrl(url));
+                    m_reportedBlank.clear();
+                }
+                Q_EMIT DownloadBegin();
+            });
     connect(m_view, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
 }
 
@@ -229,6 +245,8 @@ void TWebBrowser::Navigate(const QString &address)
     if (!url.isValid() || url.isEmpty() || needsHostButHasNone(url))
         throw kelvane::Failure(failureText(QStringLiteral("Invalid URL"), QString(), invalidUrl));
     // The engine asks nothing before it shows an empty page, so its start is reported here.
+    // A load not yet started gives way to this one, and so does its report.
+    m_reportedBlank = isAboutBlank(url) ? url : QUrl();
     if (isAboutBlank(url))
         Q_EMIT BeforeNavigate2(addressFromUrl(url));
     m_view->load(url);
@@ -236,21 +254,25 @@ void TWebBrowser::Navigate(const QString &address)
 
 void TWebBrowser::GoBack()
 {
+    m_reportedBlank.clear();
     m_view->back();
 }
 
 void TWebBrowser::GoForward()
 {
+    m_reportedBlank.clear();
     m_view->forward();
 }
 
 void TWebBrowser::Refresh()
 {
+    m_reportedBlank.clear();
     m_view->reload();
 }
 
 void TWebBrowser::Stop()
 {
+    m_reportedBlank.clear();
     m_view->stop();
 }
 

@@ -52,4 +52,7 @@ private:
     class Page;
     QWebEngineView *m_view = nullptr;
     NewWindowFactory m_newWindow;
+    // The empty page whose start is reported already, until the engine starts it
+    // or another command takes its place.
+    QUrl m_reportedBlank;
 };

@@ -30,7 +30,8 @@ QString fixture(const QString &name)
 }
 
 // A web server on the loopback interface only: fixture files by name, a
-// redirect, a file to save, and a page that does not finish until it is told.
+// redirect, a link to an empty page, a file to save, and a page that does not finish
+// until it is told.
 class HttpServer : public QObject
 {
 public:
@@ -73,6 +74,12 @@ private:
         }
         if (path == "redirect") {
             reply(socket, "302 Found", "Location: /one.html\r\n", QByteArray());
+            return;
+        }
+        if (path == "to-blank") {
+            reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                  "<a id=\"blank\" href=\"about:blank\" style=\"display: block; height: 40px\">"
+                  "Nothing</a>");
             return;
         }
         if (path == "download") {
@@ -208,6 +215,8 @@ private Q_SLOTS:
     void backForwardRefresh();
     void stopEndsSlowPage();
     void aboutBlankIsReported();
+    void blankPageStartsAreReported_data();
+    void blankPageStartsAreReported();
     void newWindowOpensInFactoryBrowser();
     void newWindowWithoutFactoryIsDropped();
     void downloadAsksWhereToSave_data();
@@ -512,6 +521,69 @@ void TestBrowser::aboutBlankIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
     QCOMPARE(recorder.navigations(), QStringList({ one, QStringLiteral("about:blank") }));
     QCOMPARE(browser->view()->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+// The engine asks nothing before it shows an empty page, whoever starts it: each such
+// start is still reported once, before the load begins, as any other start is.
+// A step is one load; "|" parts a step's commands, given at once, and its reports.
+void TestBrowser::blankPageStartsAreReported_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("reported");
+
+    const QString blank = QStringLiteral("about:blank");
+    QTest::newRow("back and forward over an empty page")
+        << QStringList { "one.html", blank, "two.html", "back", "back", "forward", "forward" }
+        << QStringList { "one.html", blank, "two.html", blank, "one.html", blank, "two.html" };
+    QTest::newRow("the page's own back")
+        << QStringList { "one.html", blank, "two.html", "script:history.back()" }
+        << QStringList { "one.html", blank, "two.html", blank };
+    QTest::newRow("script in the page")
+        << QStringList { "one.html", "script:location = 'about:blank#end'" }
+        << QStringList { "one.html", "about:blank#end" };
+    QTest::newRow("link in the page")
+        << QStringList { "to-blank", "click:blank" } << QStringList { "to-blank", blank };
+    // The empty page never loads, and what Navigate reported for it hides no later start.
+    QTest::newRow("link after an empty page given up")
+        << QStringList { "about:blank|to-blank", "click:blank" }
+        << QStringList { "about:blank|to-blank", blank };
+    QTest::newRow("refresh of an empty page")
+        << QStringList { blank, "refresh" } << QStringList { blank, blank };
+}
+
+void TestBrowser::blankPageStartsAreReported()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, reported);
+    // Names of the server's pages stand for their addresses.
+    const auto address = [&](const QString &name) {
+        return name.startsWith(QLatin1String("about:")) ? name : m_server->url(name);
+    };
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    for (int i = 0; i < steps.size(); ++i) {
+        const qsizetype before = recorder.events.size();
+        for (const QString &command : steps[i].split(u'|')) {
+            if (command == QLatin1String("back"))
+                browser->GoBack();
+            else if (command == QLatin1String("forward"))
+                browser->GoForward();
+            else if (command == QLatin1String("refresh"))
+                browser->Refresh();
+            else if (command.startsWith(QLatin1String("script:")))
+                browser->view()->page()->runJavaScript(command.mid(7));
+            else if (command.startsWith(QLatin1String("click:")))
+                click(browser.get(), command.mid(6));
+            else
+                browser->Navigate(address(command));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), i + 1, loadTimeout);
+        QStringList expected;
+        for (const QString &name : reported[i].split(u'|'))
+            expected << QStringLiteral("navigate ") + address(name);
+        expected << QStringLiteral("begin") << QStringLiteral("complete");
+        QCOMPARE(recorder.events.mid(before), expected);
+    }
 }
 
 void TestBrowser::newWindowOpensInFactoryBrowser()
