@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+#include <utility>
 
 using namespace kelvane;
 
@@ -178,6 +179,7 @@ void TMDIChild::createToolBar()
     // and be navigated to cut. The engine itself takes addresses up to 2 MiB.
     edit->setMaxLength(2 * 1024 * 1024);
     ComboBox1->installEventFilter(this);
+    ComboBox1->view()->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, &TMDIChild::completeAddress);
     connect(edit, &QLineEdit::textChanged, this, [edit](const QString &text) {
         // A single-line box never holds a line break: what is pasted ends at the first one.
@@ -346,21 +348,31 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // With its list open the box hands Enter to the list, which puts the
+    // highlighted entry into the box: that is what is navigated to, after.
+    if (watched == ComboBox1->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            QMetaObject::invokeMethod(this, reportFailures([this] { ComboBox1KeyDown(); }),
+                                      Qt::QueuedConnection);
+    }
     // The box itself has the focus; its line edit only gets keys handed on.
     if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         // Key code 13 is both Enter keys, whatever the modifiers; the box still gets the key.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             reportFailures([this] { ComboBox1KeyDown(); })();
-        m_erasing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        m_typed = !key->text().isEmpty() && key->text().front().isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void TMDIChild::completeAddress(const QString &text)
 {
-    // Only typing completes: erasing a completion must not bring it back.
-    if (m_erasing || text.isEmpty())
+    // Only typing completes: erasing a completion must not bring it back, and
+    // pasted text stays as pasted.
+    if (!std::exchange(m_typed, false) || text.isEmpty())
         return;
     QLineEdit *edit = ComboBox1->lineEdit();
     if (edit->cursorPosition() != text.size())

@@ -89,7 +89,7 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::LineList m_bookmarks { kelvane::LineList::Order::Sorted };
     bool m_firstActivation = true;
-    bool m_erasing = false;
+    bool m_typed = false; // the last key into the address box typed a character
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;

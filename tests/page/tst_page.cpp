@@ -482,6 +482,21 @@ void TestPage::enterInTheAddressBox()
     QVERIFY(done.wait(10000));
     QCOMPARE(historyOf(page), QStringList { fixture("a.html") });
     QCOMPARE(box->count(), 1);
+
+    // With the list open, Enter opens the highlighted entry.
+    box->setEditText(fixture("b.html"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(done.wait(10000));
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(done.wait(10000));
+    QVERIFY(!list->isVisible());
+    QCOMPARE(page->windowTitle(),
+             QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
+    QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), fixture("a.html") }));
     QCOMPARE(none.handled(), 0);
 }
 
@@ -507,6 +522,16 @@ void TestPage::inlineCompletion()
     QCOMPARE(historyOf(page).size(), 2);
     box->clearFocus();
     QCOMPARE(box->currentText(), QStringLiteral("http://exaz"));
+
+    // Pasted text is not typed: it stays as pasted, by the keys or the edit menu.
+    edit->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("http://ex"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->currentText(), QStringLiteral("http://ex"));
+    edit->clear();
+    edit->paste();
+    QCOMPARE(box->currentText(), QStringLiteral("http://ex"));
 }
 
 void TestPage::pastedTextEndsAtLineBreak()
