@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -196,6 +197,7 @@ private Q_SLOTS:
     void mdiKeys();
     void keysInsideThePage();
     void activationRule();
+    void textCommandsTakeTheAddressBox();
 
 private:
     std::unique_ptr<ConfigDir> m_config;
@@ -586,7 +588,6 @@ void TestPage::pageMenuCommands()
     QTest::qWait(200);
     QCOMPARE(none.handled(), 0);
 
-    QSignalSpy started(page->browser(), &TWebBrowser::BeforeNavigate2);
     child<QAction>(page, "N9")->trigger();
     QTRY_COMPARE(page->windowTitle(), QStringLiteral("Kelvane 'about:blank'"));
     QCOMPARE(historyOf(page), QStringList { "about:blank" });
@@ -1241,6 +1242,45 @@ void TestPage::activationRule()
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(made));
     QCOMPARE(bookmarksOf(made), QStringList { "made elsewhere" });
     text->hide();
+}
+
+// "Показать как текст" and "Сохранить на диск" act on what the address box says.
+void TestPage::textCommandsTakeTheAddressBox()
+{
+    TMDIChild *page = newPage();
+    TForm2 *text = m_windows->Form2.get();
+    auto *memo = text->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    QFile source(fixture("a.html"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    // A web address: nothing to show, the window stays hidden.
+    addressBox(page)->setEditText(QStringLiteral("http://example.org/a.html"));
+    {
+        Modals modals;
+        child<QAction>(page, "N1")->trigger();
+        QCOMPARE(modals.shown, QStringList { "Невозможно показать как текст!" });
+    }
+    QVERIFY(!text->isVisible());
+
+    // The page navigated to: shown as the text of its bytes, each byte one character.
+    QVERIFY(navigate(page, fixture("a.html")));
+    child<QAction>(page, "N1")->trigger();
+    QTRY_VERIFY(text->isVisible());
+    QCOMPARE(memo->toPlainText(), codepage::decode(bytes));
+    text->hide();
+
+    // Saved where the dialog says, byte for byte but for the line breaks.
+    const QString copy = m_config->path() + QStringLiteral("/copy.html");
+    {
+        Modals modals(copy);
+        child<QAction>(page, "N10")->trigger();
+        QCOMPARE(modals.shown, QStringList());
+    }
+    QFile saved(copy);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(bytes).replace("\n", "\r\n"));
+    QVERIFY(!text->isVisible());
 }
 
 int main(int argc, char *argv[])
