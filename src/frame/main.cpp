@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using namespace kelvane;
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -363,16 +365,23 @@ void TMainForm::WindowTileVertical1Execute()
 void TMainForm::tileSubWindows(Qt::Orientation orientation)
 {
     // Horizontal tiling stacks the windows one above the other, vertical puts
-    // them side by side; minimised windows keep their place.
+    // them side by side; minimised windows keep their place along the bottom,
+    // and the tiles stop above them.
     QList<QMdiSubWindow *> windows;
+    QRect area = m_clientArea->viewport()->rect();
+    int iconRow = area.bottom() + 1;
     const auto all = m_clientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (!(*it)->isMinimized() && !(*it)->isHidden())
+        if ((*it)->isHidden())
+            continue;
+        if (!(*it)->isMinimized())
             windows.append(*it);
+        else if ((*it)->geometry().top() > area.center().y())
+            iconRow = std::min(iconRow, (*it)->geometry().top());
     }
     if (windows.isEmpty())
         return;
-    const QRect area = m_clientArea->viewport()->rect();
+    area.setBottom(iconRow - 1);
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QRect slice;

@@ -666,11 +666,19 @@ void TestFrame::windowCommands()
         cascaded.insert(w->geometry().top());
     QCOMPARE(cascaded.size(), 3);
 
-    // A minimised window is left alone by tiling.
+    // A minimised window is left alone by tiling, and the tiles leave it uncovered.
     windows[0]->showMinimized();
-    action(frame(), "WindowTileHorizontal1")->trigger();
-    QVERIFY(windows[0]->isMinimized());
-    QCOMPARE(windows[1]->geometry().height() + windows[2]->geometry().height(), area.height());
+    const QRect icon = windows[0]->geometry();
+    QVERIFY(icon.bottom() >= area.center().y());
+    for (const char *tile : { "WindowTileHorizontal1", "WindowTileVertical1" }) {
+        action(frame(), tile)->trigger();
+        QVERIFY(windows[0]->isMinimized());
+        QCOMPARE(windows[0]->geometry(), icon);
+        QVERIFY(!windows[1]->geometry().intersects(icon));
+        QVERIFY(!windows[2]->geometry().intersects(icon));
+        QCOMPARE(windows[1]->geometry().united(windows[2]->geometry()),
+                 QRect(area.topLeft(), QPoint(area.right(), icon.top() - 1)));
+    }
 
     action(frame(), "WindowMinimizeAll1")->trigger();
     for (QMdiSubWindow *w : windows)
