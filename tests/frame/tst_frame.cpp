@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -24,7 +25,12 @@
 
 #include "testutil.h"
 
+#include <cstdio>
 #include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace kelvane;
 
@@ -71,6 +77,7 @@ private Q_SLOTS:
     void settingsFailure_data();
     void settingsFailure();
     void settingsFromCurrentDirectory();
+    void unreadableSettings();
 
     void messageBox();
     void messageWrapsAtHalfTheScreen_data();
@@ -433,6 +440,92 @@ void TestFrame::settingsFailure()
     QCOMPARE(frame().settings().count(), lines);
     frame().show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+}
+
+// Child: "--settings-as-nobody DIR" becomes user "nobody", makes the windows in DIR
+// and prints what the user was shown: the boxes, the last one's text, the settings.
+const char settingsChildSwitch[] = "--settings-as-nobody";
+const QByteArray childMarker = "KELVANE-CHILD|";
+
+int settingsAsNobody(int argc, char **argv)
+{
+    const auto say = [](const QByteArray &line) {
+        const QByteArray out = childMarker + line + '\n';
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+        return 0;
+    };
+    // Before the application object, which would start threads running as root.
+    const passwd *pw = ::getpwnam("nobody");
+    if (!pw)
+        return say("setup|there is no user \"nobody\"");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
+        return say("setup|cannot become \"nobody\"");
+    if (::chdir(argv[2]) != 0)
+        return say("setup|\"nobody\" cannot enter the settings' directory");
+    if (::access("config.ini", R_OK) == 0)
+        return say("setup|\"nobody\" may read config.ini");
+
+    Application app(argc, argv);
+    QString text;
+    ModalHandler modal([&](QWidget *box) {
+        text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+    });
+    std::unique_ptr<Windows> windows = createWindows();
+    QTest::qWait(50);
+    return say(QByteArray::number(modal.handled()) + '|'
+               + QByteArray::number(windows->MainForm->settings().count()) + '|' + text.toUtf8());
+}
+
+void TestFrame::unreadableSettings()
+{
+    m_windows.reset();
+    m_config.reset();
+    m_config = std::make_unique<ConfigDir>(nullptr);
+    QFile file(m_config->path() + QLatin1String("/config.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("homepage=http://example.org/\r\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::WriteOwner));
+
+    QList<QByteArray> shown; // boxes, settings, text
+    if (::geteuid() == 0) {
+        // Root reads any file: the windows are made by a child that is not root.
+        QVERIFY(QFile::setPermissions(m_config->path(), QFile::Permissions(0x7755)));
+        QTemporaryDir home;
+        QVERIFY(QFile::setPermissions(home.path(), QFile::Permissions(0x7777)));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QString::fromLatin1(settingsChildSwitch), m_config->path() });
+        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.lastIndexOf(childMarker);
+        QVERIFY2(at >= 0, out.constData());
+        shown = out.mid(at + childMarker.size()).trimmed().split('|');
+        if (shown.value(0) == "setup")
+            QSKIP(shown.value(1).constData());
+    } else {
+        if (file.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+        QString text;
+        ModalHandler modal([&](QWidget *box) {
+            text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
+        });
+        m_windows = createWindows();
+        QTest::qWait(50);
+        shown = { QByteArray::number(modal.handled()),
+                  QByteArray::number(frame().settings().count()), text.toUtf8() };
+    }
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0], QByteArray("1"));
+    QCOMPARE(shown[1], QByteArray("0"));
+    QCOMPARE(QString::fromUtf8(shown[2]),
+             QStringLiteral("Невозможно загрузить данные из Config.ini!"));
 }
 
 void TestFrame::settingsFromCurrentDirectory()
@@ -916,6 +1009,8 @@ void TestFrame::aboutBoxKeysAndPosition()
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], settingsChildSwitch) == 0)
+        return settingsAsNobody(argc, argv);
     Application app(argc, argv);
     TestFrame test;
     QTEST_SET_MAIN_SOURCE_PATH
