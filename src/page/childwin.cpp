@@ -334,8 +334,8 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
 {
     // The address box's filter is installed before the list exists.
     if (ListBox1 && watched == ListBox1->viewport()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
             ListBox1MouseUp(mouse->button(), mouse->position().toPoint());
             return false;
         }
@@ -343,7 +343,7 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
         // the entry that "Удалить закладку" removes.
         if ((event->type() == QEvent::MouseButtonPress
              || event->type() == QEvent::MouseButtonDblClick)
-            && mouse->button() != Qt::LeftButton) {
+            && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
             ListBox1->setFocus(Qt::MouseFocusReason);
             return true;
         }
