@@ -768,13 +768,25 @@ void TestPage::bookmarkPanelToggle()
     // Dragging the bar sets the width on release; 30 or less collapses the panel.
     const int y = splitter->height() / 2;
     auto drag = [&](int dx, bool cancel) {
+        const int before = list->width();
         QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
         QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
                          splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(splitter, &move);
-        if (cancel)
-            QTest::keyClick(splitter, Qt::Key_Escape);
+        // A line follows the mouse while the panel keeps its width.
+        auto *line = page->findChild<QWidget *>(QStringLiteral("SplitterLine"));
+        QVERIFY(line && line->isVisible());
+        const int proposed =
+            std::clamp(before + dx, 0, list->parentWidget()->width() - splitter->width() - 30);
+        QCOMPARE(line->x(), list->x() + (proposed <= 30 ? 0 : proposed));
+        QCOMPARE(list->width(), before);
+        if (cancel) {
+            // Escape goes where a key would: to the widget that has the keyboard.
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!line->isVisible());
+        }
         QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(3 + dx, y));
     };
     drag(50, false);
