@@ -72,7 +72,9 @@ bool needsHostButHasNone(const QUrl &url)
 
 bool isAboutBlank(const QUrl &url)
 {
-    return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
+    // The engine shows "about:BLANK" as the empty page too.
+    return url.scheme() == QLatin1String("about")
+        && url.path().compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0;
 }
 
 // Shown as itself in a reported address: a character the code page holds
@@ -221,7 +223,8 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
                     return;
                 const QUrl url = info.url();
                 if (isAboutBlank(url)) {
-                    if (url != m_reportedBlank)
+                    if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive)
+                        != 0)
                         Q_EMIT BeforeNavigate2(addressFromUrl(url));
                     m_reportedBlank.clear();
                 }

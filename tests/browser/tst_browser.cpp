@@ -547,6 +547,8 @@ void TestBrowser::blankPageStartsAreReported_data()
     QTest::newRow("link after an empty page given up")
         << QStringList { "about:blank|to-blank", "click:blank" }
         << QStringList { "about:blank|to-blank", blank };
+    QTest::newRow("empty page in capitals")
+        << QStringList { "about:BLANK" } << QStringList { "about:BLANK" };
     QTest::newRow("refresh of an empty page")
         << QStringList { blank, "refresh" } << QStringList { blank, blank };
 }
