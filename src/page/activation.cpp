@@ -15,9 +15,14 @@ void ActivationTracker::activated(TMDIChild *page)
     // Showing the new window has usually moved the focus into it already.
     if (m_last == page)
         return;
-    // Made from another top-level window (Ctrl+N in the text window), it does not
-    // hold the focus yet: the focus coming to it later activates it again.
-    if (QApplication::activeWindow() == page->window())
+    // Made from another of the program's windows (Ctrl+N in the text window), it
+    // does not hold the focus: the focus coming to it later activates it again.
+    // Right after a dialog closed, no window or the closed dialog is active: the
+    // frame's activation is on its way back, and that is no activation.
+    QWidget *active = QApplication::activeWindow();
+    const bool elsewhere = active && active != page->window() && active->isVisible()
+        && !qobject_cast<QDialog *>(active);
+    if (!elsewhere)
         m_last = page;
     page->FormActivate();
 }

@@ -16,7 +16,7 @@ public:
     explicit ActivationTracker(QObject *parent = nullptr);
 
     // A page window being created is activated at once; it counts as holding the
-    // focus when the frame is the active window.
+    // focus unless another window of the program is the active one.
     void activated(TMDIChild *page);
 
 private:

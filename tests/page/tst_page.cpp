@@ -1242,6 +1242,23 @@ void TestPage::activationRule()
     addressBox(one)->setFocus();
     QTRY_COMPARE(bookmarksOf(one), QStringList { "not again" });
 
+    // A window opened through the open dialog: coming back from the dialog is no activation.
+    writeBookmarkFile("before the dialog\r\n");
+    {
+        Modals modals(fixture("a.html"));
+        actionOf(&frame(), "FileOpen1")->trigger();
+        QCOMPARE(modals.shown, QStringList());
+    }
+    TMDIChild *opened = frame().pageWindows().last();
+    QCOMPARE(frame().pageWindowCount(), 2);
+    QCOMPARE(bookmarksOf(opened), QStringList { "before the dialog" });
+    writeBookmarkFile("after the dialog\r\n");
+    frame().activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(opened));
+    QCOMPARE(bookmarksOf(opened), QStringList { "before the dialog" });
+    actionOf(&frame(), "FileClose1")->trigger();
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
+
     // A window made from the text window: the focus comes to it later, from there.
     text->show();
     text->activateWindow();
