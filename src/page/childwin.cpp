@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -348,13 +349,28 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // With its list open the box hands Enter to the list, which puts the
-    // highlighted entry into the box: that is what is navigated to, after.
-    if (watched == ComboBox1->view() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            QMetaObject::invokeMethod(this, reportFailures([this] { ComboBox1KeyDown(); }),
-                                      Qt::QueuedConnection);
+    if (watched == ComboBox1->view()) {
+        // The list opens on the entry the box holds, if any: not on whichever
+        // entry was picked last, which Enter would then open in place of the text.
+        if (event->type() == QEvent::Show) {
+            QAbstractItemView *list = ComboBox1->view();
+            const qsizetype row = m_history.find(codepage::encode(ComboBox1->currentText()));
+            list->selectionModel()->setCurrentIndex(row < 0 ? QModelIndex()
+                                                            : list->model()->index(int(row), 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+        }
+        // With its list open the box hands Enter to the list, which puts the
+        // highlighted entry into the box: that is what is navigated to, after;
+        // with none highlighted, the text as it stands.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                QMetaObject::invokeMethod(this, reportFailures([this] {
+                                              ComboBox1->hidePopup();
+                                              ComboBox1KeyDown();
+                                          }),
+                                          Qt::QueuedConnection);
+        }
     }
     // The box itself has the focus; its line edit only gets keys handed on.
     if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
@@ -365,6 +381,9 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
         m_typed = !key->text().isEmpty() && key->text().front().isPrint()
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     }
+    // What an input method commits (dead keys, compose, composition) is typed too.
+    if (watched == ComboBox1 && event->type() == QEvent::InputMethod)
+        m_typed = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
     return QMdiSubWindow::eventFilter(watched, event);
 }
 

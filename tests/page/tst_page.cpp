@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -499,6 +500,23 @@ void TestPage::enterInTheAddressBox()
     QCOMPARE(page->windowTitle(),
              QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
     QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), fixture("a.html") }));
+
+    // The list opens on the entry the box holds; with none, Enter opens the text itself, once.
+    box->setEditText(fixture("a.html").toUpper());
+    box->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->currentIndex().row(), 1);
+    box->hidePopup();
+    box->setEditText(fixture("form.html"));
+    box->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(!list->currentIndex().isValid());
+    QSignalSpy begun(page->browser(), &TWebBrowser::DownloadBegin);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(begun.count(), 1);
+    QCOMPARE(historyOf(page).last(), fixture("form.html"));
     QCOMPARE(none.handled(), 0);
 }
 
@@ -524,6 +542,13 @@ void TestPage::inlineCompletion()
     QCOMPARE(historyOf(page).size(), 2);
     box->clearFocus();
     QCOMPARE(box->currentText(), QStringLiteral("http://exaz"));
+
+    // What an input method commits is typed.
+    edit->setText(QStringLiteral("http://e"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("x"));
+    QApplication::sendEvent(box, &commit);
+    QCOMPARE(box->currentText(), QStringLiteral("http://exAMPLE.org/Page"));
 
     // Pasted text is not typed: it stays as pasted, by the keys or the edit menu.
     edit->clear();
