@@ -140,7 +140,7 @@ QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QStri
             [this, menu] { setHint(menu->menuAction()->statusTip()); });
     connect(menu, &QMenu::hovered, this, [this](QAction *action) { setHint(action->statusTip()); });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        // Moving along the bar closes this menu after the next one has opened.
+        // Moving along the bar closes this menu once the bar has moved to the next.
         QAction *current = menuBar()->activeAction();
         if (!current || current == menu->menuAction())
             setHint(QString());
@@ -160,7 +160,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
                 setHint(QString());
         }
     } else if (watched == menuBar()) {
-        // Alt or F10 moves into the bar after highlighting its first title;
+        // Alt moves into the bar after highlighting its first title;
         // leaving the bar, other than into one of its menus, ends the menus.
         if (event->type() == QEvent::FocusIn) {
             if (const QAction *current = menuBar()->activeAction())
