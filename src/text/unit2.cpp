@@ -14,6 +14,30 @@
 
 using namespace kelvane;
 
+namespace {
+
+// Wrapping at word boundaries costs the square of each word's length: a page
+// holding long runs without a blank (an embedded image, minified script) would
+// freeze the window for minutes. Past this budget, lines break anywhere instead.
+bool wrapsAtWordsTooSlowly(const QString &text)
+{
+    constexpr double budget = 2e9; // a single run of some 45,000 characters
+    double cost = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            cost += double(run) * double(run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    cost += double(run) * double(run);
+    return cost > budget;
+}
+
+} // namespace
+
 TForm2::TForm2(OpenDialog openDialog, QWidget *parent)
     : QMainWindow(parent), m_openDialog(std::move(openDialog))
 {
@@ -88,6 +112,8 @@ std::optional<QString> TForm2::executeSaveDialog()
 void TForm2::loadFile(const QString &fileName)
 {
     const QString text = textFromFileBytes(readFileContents(fileName));
+    Memo1->setWordWrapMode(wrapsAtWordsTooSlowly(text) ? QTextOption::WrapAnywhere
+                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setPlainText(text);
 }
 

@@ -190,6 +190,8 @@ private Q_SLOTS:
     void lineBreaks();
     void typedTextSaved();
     void wrapBreaksNotWritten();
+    void longRunsWrap_data();
+    void longRunsWrap();
     void defaultSuffix_data();
     void defaultSuffix();
     void choosingFilterGivesItsExtension();
@@ -499,6 +501,46 @@ void TestText::wrapBreaksNotWritten()
     QCOMPARE(saved.size(), 360);
     QVERIFY(!saved.contains('\r'));
     QVERIFY(!saved.contains('\n'));
+}
+
+void TestText::longRunsWrap_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("atWords");
+
+    QByteArray words;
+    for (int i = 0; i < 2000; ++i)
+        words += "\xf1\xeb\xee\xe2\xee "; // "слово "
+    QTest::newRow("words") << words << true;
+    // A page with an embedded image: a megabyte without a blank.
+    QTest::newRow("one long run") << QByteArray(1000000, 'x') << false;
+}
+
+void TestText::longRunsWrap()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, atWords);
+    QVERIFY(write(path(QStringLiteral("page.htm")), bytes));
+    showForm();
+    m_openChoice = path(QStringLiteral("page.htm"));
+    command("N2")->trigger();
+    QCOMPARE(memo()->toPlainText().size(), bytes.size() - bytes.count('\r'));
+
+    // Every line of the last paragraph fits the window, broken at blanks where it has them.
+    const QTextBlock block = memo()->document()->lastBlock();
+    QTRY_VERIFY(block.layout()->lineCount() > 1);
+    const QString text = block.text();
+    int brokenInWords = 0;
+    for (int i = 0; i + 1 < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        QVERIFY(line.naturalTextWidth() <= memo()->viewport()->width());
+        if (!text.at(line.textStart() + line.textLength() - 1).isSpace())
+            ++brokenInWords;
+    }
+    QCOMPARE(brokenInWords == 0, atWords);
+    // Breaking at words would lay the long run out in time that grows with its square.
+    QCOMPARE(memo()->wordWrapMode(),
+             atWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
 }
 
 void TestText::defaultSuffix_data()
