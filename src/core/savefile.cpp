@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <optional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +26,50 @@ void syncDirectoryOf(const QString &fileName)
     ::close(fd);
 }
 
+// QSaveFile falls back to writing in place exactly when it cannot make its temporary file:
+// an existing, writable file (checked by the caller) in a folder we may not write. It
+// follows symbolic links first, so the folder is that of the file they lead to.
+bool writesInPlace(const QFileInfo &info, WriteMode mode)
+{
+    if (mode != WriteMode::AllowDirectWrite || !info.exists())
+        return false;
+    const QByteArray dir = QFile::encodeName(QFileInfo(info.canonicalFilePath()).absolutePath());
+    return ::access(dir.constData(), W_OK) != 0;
+}
+
+// An in-place write truncates the file first, so a write that fails halfway would leave a
+// cut-off mix of old and new text. Only regular files: reading a pipe could wait forever.
+std::optional<QByteArray> earlierContent(const QFileInfo &info)
+{
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+// Best effort: the write has already failed, and that failure is what the user is told.
+void putBack(const QString &fileName, const QByteArray &data)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode mode)
@@ -33,18 +80,29 @@ void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode m
         || (info.exists() && ::access(QFile::encodeName(fileName).constData(), W_OK) != 0))
         throw createFailure(fileName);
 
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(mode == WriteMode::AllowDirectWrite);
-    if (!file.open(QIODevice::WriteOnly))
-        throw createFailure(fileName);
-    // commit() would rename the file even when flushing its buffer failed, so flush here.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
-        file.cancelWriting();
+    const std::optional<QByteArray> earlier =
+        writesInPlace(info, mode) ? earlierContent(info) : std::nullopt;
+
+    bool written = false;
+    {
+        QSaveFile file(fileName);
+        file.setDirectWriteFallback(mode == WriteMode::AllowDirectWrite);
+        if (!file.open(QIODevice::WriteOnly))
+            throw createFailure(fileName);
+        // commit() would rename the file even when flushing its buffer failed, so flush here;
+        // it syncs too, but does not say when that fails.
+        written = file.write(data.data(), data.size()) == data.size() && file.flush()
+            && ::fdatasync(file.handle()) == 0 && file.commit();
+        if (!written)
+            file.cancelWriting();
+        // Closing an in-place file flushes what is left in its buffer, so the earlier content
+        // is put back only once it is closed.
+    }
+    if (!written) {
+        if (earlier)
+            putBack(fileName, *earlier);
         throw writeFailure();
     }
-    // commit() syncs too, but does not say when that fails.
-    if (::fdatasync(file.handle()) != 0 || !file.commit())
-        throw writeFailure();
     syncDirectoryOf(fileName);
 }
 

@@ -10,9 +10,10 @@ enum class WriteMode {
     AllowDirectWrite, // the same, but a writable file in a read-only folder is written in place
 };
 
-// Writes data as the whole content of fileName. A failed or interrupted write
-// leaves the earlier file whole, except where AllowDirectWrite wrote in place. Throws "Cannot
-// create file %s" when the file cannot be created and "Stream write error" when writing it fails.
+// Writes data as the whole content of fileName. A failed write leaves the earlier file whole;
+// where AllowDirectWrite writes in place, the earlier content is written back (best effort), and
+// an interrupted in-place write can still leave it cut short. Throws "Cannot create file %s"
+// when the file cannot be created and "Stream write error" when writing it fails.
 void writeFileContents(const QString &fileName, QByteArrayView data,
                        WriteMode mode = WriteMode::Atomic);
 

@@ -1,12 +1,14 @@
 #include "codepage.h"
 #include "failure.h"
 #include "linelist.h"
+#include "savefile.h"
 
 #include <QAbstractItemModelTester>
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +186,8 @@ private Q_SLOTS:
     void saveFailsWhenTheDiskFills_data();
     void saveFailsWhenTheDiskFills();
     void saveKeepsReadOnlyFile();
+    void directWriteInReadOnlyFolder_data();
+    void directWriteInReadOnlyFolder();
 
     void getOutOfBounds_data();
     void getOutOfBounds();
@@ -548,6 +552,65 @@ void tst_Core::saveKeepsReadOnlyFile()
     QCOMPARE(readFile(other), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(dir.path()),
              (QStringList { QStringLiteral("other.kvn"), QStringLiteral("pages.kvn") }));
+}
+
+void tst_Core::directWriteInReadOnlyFolder_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit"); // 0: no file-size limit
+    QTest::addColumn<QString>("failure");
+
+    const QString writeError = QStringLiteral("Stream write error");
+    QTest::newRow("saved") << 20000 << 0 << QStringLiteral("(no failure)");
+    // A large block goes straight to the file; a small one waits in the buffer until the flush.
+    QTest::newRow("disk fills, large write") << 20000 << 8192 << writeError;
+    QTest::newRow("disk fills, small write") << 1000 << 256 << writeError;
+}
+
+// No temporary file can be made in a read-only folder, so the writable file in it is
+// written in place; a failed write must still leave the earlier text on disk.
+void tst_Core::directWriteInReadOnlyFolder()
+{
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    QFETCH(QString, failure);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    const QByteArray earlier = cp(QStringLiteral("Старый текст\r\nвторая строка\r\n"));
+    QByteArray text;
+    for (int i = 0; text.size() < size; ++i)
+        text += "new line " + QByteArray::number(i) + "\r\n";
+    QVERIFY(writeFile(path, earlier));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+    QVERIFY(openUp(dir, 0555));
+    const auto reopen = qScopeGuard([&] { openUp(dir, 0700); });
+
+    const ChildRun run = runInChild(
+        [&]() -> QString {
+            if (::access(QFile::encodeName(dir.path()).constData(), W_OK) == 0)
+                return QStringLiteral("(folder writable)");
+            if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+                return QStringLiteral("(file not writable)");
+            const rlimit small { rlim_t(limit), rlim_t(limit) };
+            if (limit > 0
+                && (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR
+                    || ::setrlimit(RLIMIT_FSIZE, &small) != 0))
+                return QStringLiteral("(cannot limit the file size)");
+            return failureOf([&] {
+                kelvane::writeFileContents(path, text, kelvane::WriteMode::AllowDirectWrite);
+            });
+        },
+        User::Unprivileged);
+    if (!run.setupError.isEmpty())
+        QSKIP(qPrintable(run.setupError));
+    if (run.report == QStringLiteral("(folder writable)"))
+        QSKIP("this user writes read-only folders (a capability?)");
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.report, failure);
+    QCOMPARE(readFile(path), limit > 0 ? earlier : text);
+    QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("notes.txt") });
 }
 
 void tst_Core::getOutOfBounds_data()
