@@ -11,7 +11,9 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
@@ -28,10 +30,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <unistd.h>
+#include <algorithm>
+#include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 using namespace kelvane;
+
+namespace {
+
+// A single-line box never holds a line break: what is pasted ends at the first one.
+qsizetype lineEndIn(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
+    return text.indexOf(lineEnd);
+}
+
+} // namespace
 
 namespace {
 
@@ -181,11 +197,12 @@ void TMDIChild::createToolBar()
     edit->setMaxLength(2 * 1024 * 1024);
     ComboBox1->installEventFilter(this);
     ComboBox1->view()->installEventFilter(this);
+    // Pastes go through pasteAddress(); a drop would go round it.
+    edit->installEventFilter(this);
+    edit->setAcceptDrops(false);
     connect(edit, &QLineEdit::textEdited, this, &TMDIChild::completeAddress);
     connect(edit, &QLineEdit::textChanged, this, [edit](const QString &text) {
-        // A single-line box never holds a line break: what is pasted ends at the first one.
-        static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
-        const qsizetype cut = text.indexOf(lineEnd);
+        const qsizetype cut = lineEndIn(text);
         if (cut >= 0)
             edit->setText(text.left(cut));
     });
@@ -372,9 +389,36 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
                                           Qt::QueuedConnection);
         }
     }
+    if (watched == ComboBox1->lineEdit()) {
+        if (event->type() == QEvent::ContextMenu) {
+            // The edit menu of the box, with its "Paste" going through pasteAddress().
+            std::unique_ptr<QMenu> menu(ComboBox1->lineEdit()->createStandardContextMenu());
+            const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+            for (QAction *action : menu->actions()) {
+                if (action->text().section(u'\t', 0, 0) == paste) {
+                    action->disconnect();
+                    connect(action, &QAction::triggered, this,
+                            [this] { pasteAddress(QClipboard::Clipboard); });
+                }
+            }
+            menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
+            && QGuiApplication::clipboard()->supportsSelection()) {
+            pasteAddress(QClipboard::Selection);
+            return true;
+        }
+    }
     // The box itself has the focus; its line edit only gets keys handed on.
     if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            m_typed = false;
+            pasteAddress(QClipboard::Clipboard);
+            return true;
+        }
         // Key code 13 is both Enter keys, whatever the modifiers; the box still gets the key.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             reportFailures([this] { ComboBox1KeyDown(); })();
@@ -385,6 +429,21 @@ bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
     if (watched == ComboBox1 && event->type() == QEvent::InputMethod)
         m_typed = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
     return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TMDIChild::pasteAddress(QClipboard::Mode mode)
+{
+    // The line edit's own paste copies the box's text once for every character
+    // that does not fit: a long clipboard froze the window. What fits, up to the
+    // first line break, goes in at once.
+    QString text = QGuiApplication::clipboard()->text(mode);
+    const qsizetype cut = lineEndIn(text);
+    if (cut >= 0)
+        text.truncate(cut);
+    QLineEdit *edit = ComboBox1->lineEdit();
+    const qsizetype room = edit->maxLength() - (edit->text().size() - edit->selectedText().size());
+    text.truncate(std::max<qsizetype>(0, room));
+    edit->insert(text);
 }
 
 void TMDIChild::completeAddress(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "linelist.h"
 
+#include <QClipboard>
 #include <QMdiSubWindow>
 
 #include <functional>
@@ -62,6 +63,7 @@ private:
     void createPageMenu();
     void createPanel(QWidget *middle);
     void completeAddress(const QString &text);
+    void pasteAddress(QClipboard::Mode mode);
 
     void ToolButton1Click();
     void ToolButton2Click();

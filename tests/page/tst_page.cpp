@@ -22,11 +22,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -564,13 +566,44 @@ void TestPage::inlineCompletion()
 void TestPage::pastedTextEndsAtLineBreak()
 {
     TMDIChild *page = newPage();
-    QLineEdit *edit = addressBox(page)->lineEdit();
-    for (const QString &pasted : { QStringLiteral("abc\r\ndef"), QStringLiteral("abc\ndef"),
-                                   QStringLiteral("abc") + QChar(0) + QStringLiteral("def") }) {
-        edit->clear();
-        QGuiApplication::clipboard()->setText(pasted);
-        edit->paste();
-        QCOMPARE(addressBox(page)->currentText(), QStringLiteral("abc"));
+    QComboBox *box = addressBox(page);
+    QLineEdit *edit = box->lineEdit();
+    box->setFocus();
+    const auto byKeys = [&] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); };
+    const auto byShiftInsert = [&] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); };
+    const auto byMenu = [&] {
+        // The box's edit menu, answered by its "Paste".
+        QTimer::singleShot(0, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            const auto actions = menu->actions();
+            for (QAction *action : actions) {
+                if (action->text().startsWith(QStringLiteral("В&ставить")))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &event);
+    };
+    for (const auto &paste : { std::function<void()>(byKeys), std::function<void()>(byShiftInsert),
+                               std::function<void()>(byMenu) }) {
+        for (const QString &pasted : { QStringLiteral("abc\r\ndef"), QStringLiteral("abc\ndef"),
+                                       QStringLiteral("abc") + QChar(0) + QStringLiteral("def") }) {
+            edit->clear();
+            QGuiApplication::clipboard()->setText(pasted);
+            paste();
+            QCOMPARE(box->currentText(), QStringLiteral("abc"));
+        }
+        // More than the box holds: what fits goes in, at once.
+        edit->setText(QStringLiteral("ab"));
+        edit->setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(QString(3 * 1024 * 1024, u'x'));
+        paste();
+        QCOMPARE(box->currentText().size(), edit->maxLength());
+        QVERIFY(box->currentText().startsWith(QLatin1String("axx")));
+        QVERIFY(box->currentText().endsWith(QLatin1String("xxb")));
     }
 }
 
