@@ -14,6 +14,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The view a page lives in, if it still has one: the save dialog sits on its window.
@@ -68,6 +70,20 @@ bool needsHostButHasNone(const QUrl &url)
                                          QStringLiteral("ftp"), QStringLiteral("ws"),
                                          QStringLiteral("wss") };
     return url.host().isEmpty() && schemes.contains(url.scheme());
+}
+
+// A local file the engine must never open: opening a FIFO waits for a writer, and the
+// engine's worker thread then never comes back, so the program cannot even quit. Sockets
+// and anything else that is neither a file, a folder nor a device are kept away as well.
+bool opensForever(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    struct stat info;
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
+        return false;
+    return !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode)
+             || S_ISBLK(info.st_mode));
 }
 
 bool isAboutBlank(const QUrl &url)
@@ -189,8 +205,11 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        // Frames inside a page are reported like the page itself, and nothing is refused.
+        // Frames inside a page are reported like the page itself; only a file that
+        // would never open is refused.
         Q_EMIT m_browser->BeforeNavigate2(addressFromUrl(url));
+        if (opensForever(url))
+            return false;
         if (isMainFrame && isAboutBlank(url))
             m_browser->m_reportedBlank = url;
         return true;
@@ -252,6 +271,12 @@ void TWebBrowser::Navigate(const QString &address)
     m_reportedBlank = isAboutBlank(url) ? url : QUrl();
     if (isAboutBlank(url))
         Q_EMIT BeforeNavigate2(addressFromUrl(url));
+    // Such a file is reported as any start is, so the window shows its name, but the
+    // engine never gets to open it.
+    if (opensForever(url)) {
+        Q_EMIT BeforeNavigate2(addressFromUrl(url));
+        return;
+    }
     m_view->load(url);
 }
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,8 +17,13 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +193,17 @@ void click(TWebBrowser *browser, const QString &id)
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
 
+// Opens the write end of a FIFO without waiting, which works only while someone holds
+// its read end or waits in opening it; closing it again lets such a reader go on.
+bool readerWasThere(const QString &fifo)
+{
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0)
+        return errno != ENXIO;
+    ::close(writer);
+    return true;
+}
+
 } // namespace
 
 class TestBrowser : public QObject
@@ -209,6 +226,8 @@ private Q_SLOTS:
     void badAddressesLoad_data();
     void badAddressesLoad();
     void javascriptRunsInCurrentPage();
+    void fifoIsNeverOpened_data();
+    void fifoIsNeverOpened();
 
     void localPageWithFrame();
     void redirectReportsBoth();
@@ -425,6 +444,65 @@ void TestBrowser::badAddressesLoad()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
     QVERIFY(!recorder.navigations().isEmpty());
     QCOMPARE(recorder.navigations().constFirst(), reported);
+}
+
+void TestBrowser::fifoIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("typed"); // "path", "url", or nothing when a page leads there
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("typed path") << "path"
+                                << "";
+    QTest::newRow("typed file url") << "url"
+                                    << "";
+    QTest::newRow("link") << ""
+                          << "<a id=\"fifo\" href=\"fifo\" style=\"display: block; height: 40px\">"
+                             "FIFO</a>";
+    QTest::newRow("frame") << ""
+                           << "<iframe src=\"fifo\"></iframe>";
+}
+
+// Opening a FIFO waits for a writer that never comes: an engine that tried would hang a
+// worker thread for good, and the program could never quit.
+void TestBrowser::fifoIsNeverOpened()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, page);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // Whatever fails below, a reader stuck in the FIFO must not keep the test from ending.
+    const auto release = qScopeGuard([&] { readerWasThere(fifo); });
+
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    QStringList reported;
+    if (typed.isEmpty()) {
+        const QString html = dir.filePath(QStringLiteral("page.html"));
+        QFile file(html);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page.toUtf8());
+        file.close();
+        browser->Navigate(html);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+        if (page.contains(QLatin1String("<a ")))
+            click(browser.get(), QStringLiteral("fifo"));
+        reported << html;
+    } else {
+        browser->Navigate(typed == QLatin1String("url") ? QUrl::fromLocalFile(fifo).toString()
+                                                        : fifo);
+    }
+    reported << fifo;
+    // The window shows where the user went.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.navigations(), reported, loadTimeout);
+
+    // The browser goes on working.
+    const int loads = recorder.count(QStringLiteral("complete"));
+    browser->Navigate(m_server->url(QStringLiteral("one.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), loads + 1, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("One"), loadTimeout);
+    QVERIFY(!readerWasThere(fifo));
 }
 
 // A typed "javascript:" address runs in the page being shown, as a bookmarklet does;
