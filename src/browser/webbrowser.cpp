@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -313,6 +314,13 @@ QUrl TWebBrowser::urlFromAddress(const QString &address)
         || (!address.contains(QChar(0)) && QFileInfo::exists(address));
     if (local)
         return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
+    // An address that names its scheme is taken as written or not at all: for one that
+    // does not parse, the guesses below make up another ("http://exa mple.com" would
+    // become "http://http//exa mple.com").
+    static const QRegularExpression schemeForm(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QString trimmed = address.trimmed();
+    if (schemeForm.match(trimmed).hasMatch() && !QUrl(trimmed).isValid())
+        return QUrl();
     return QUrl::fromUserInput(address, QDir::currentPath());
 }
 

@@ -298,6 +298,8 @@ void TestBrowser::urlFromAddress_data()
     QTest::newRow("host") << "example.org" << QUrl(QStringLiteral("http://example.org"));
     QTest::newRow("web address") << "http://example.org/путь?q=да"
                                  << QUrl(QStringLiteral("http://example.org/путь?q=да"));
+    QTest::newRow("blank in path")
+        << "http://example.org/a b" << QUrl(QStringLiteral("http://example.org/a%20b"));
     QTest::newRow("file url") << "file:///tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
     QTest::newRow("about:blank") << "about:blank" << QUrl(QStringLiteral("about:blank"));
     QTest::newRow("empty") << "" << QUrl();
@@ -396,6 +398,12 @@ void TestBrowser::navigateRefusesNoUrl_data()
     QTest::newRow("http:// alone") << "http://";
     QTest::newRow("https: alone") << "https:";
     QTest::newRow("100,000 letters") << QString(100000, u'a');
+    // With a scheme written out, what does not parse is not guessed into another address.
+    QTest::newRow("blank in host") << "http://exa mple.com";
+    QTest::newRow("unclosed IPv6 host") << "http://[::1";
+    QTest::newRow("percent as host") << "http://%";
+    QTest::newRow("64-letter label") << QStringLiteral("http://%1.com").arg(QString(64, u'a'));
+    QTest::newRow("port out of range") << "http://example.org:99999/";
 }
 
 void TestBrowser::navigateRefusesNoUrl()
