@@ -47,10 +47,6 @@ qsizetype lineEndIn(const QString &text)
     return text.indexOf(lineEnd);
 }
 
-} // namespace
-
-namespace {
-
 // Every bookmark row is 13 pixels high, whatever the font.
 class FixedHeightDelegate : public QStyledItemDelegate
 {
