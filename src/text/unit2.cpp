@@ -24,8 +24,11 @@ bool wrapsAtWordsTooSlowly(const QString &text)
     constexpr double budget = 2e9; // a single run of some 45,000 characters
     double cost = 0;
     qsizetype run = 0;
+    // Blanks, tabs and line breaks end a run; the rare wider spaces are left
+    // out, which only ever counts a run as longer, and comparing the code unit
+    // is several times faster than QChar::isSpace().
     for (const QChar c : text) {
-        if (c.isSpace()) {
+        if (c.unicode() <= u' ') {
             cost += double(run) * double(run);
             run = 0;
         } else {
