@@ -13,6 +13,7 @@
 #include "linelist.h"
 #include "main.h"
 
+#include "nobody.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -33,8 +34,6 @@
 #include <cstring>
 #include <memory>
 
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,12 +141,12 @@ QString cannotCreateReport()
 
 bool becomeNobody(QString *why)
 {
-    const passwd *pw = ::getpwnam("nobody");
+    const passwd *pw = nobodyUser();
     if (!pw) {
         *why = QStringLiteral("there is no user \"nobody\"");
         return false;
     }
-    if (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0) {
+    if (!dropTo(pw)) {
         *why = QStringLiteral("cannot become \"nobody\"");
         return false;
     }

@@ -3,6 +3,8 @@
 #include "linelist.h"
 #include "savefile.h"
 
+#include "nobody.h"
+
 #include <QAbstractItemModelTester>
 #include <QCollator>
 #include <QDir>
@@ -17,8 +19,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -84,7 +84,7 @@ ChildRun runInChild(const std::function<QString()> &body, User user)
     ChildRun run;
     const passwd *pw = nullptr;
     if (user == User::Unprivileged && ::geteuid() == 0) {
-        pw = ::getpwnam("nobody");
+        pw = nobodyUser();
         if (!pw) {
             run.setupError = QStringLiteral("there is no user \"nobody\" to drop root to");
             return run;
@@ -104,9 +104,7 @@ ChildRun runInChild(const std::function<QString()> &body, User user)
     if (pid == 0) {
         ::close(fds[0]);
         QByteArray out;
-        if (pw
-            && (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0
-                || ::setuid(pw->pw_uid) != 0)) {
+        if (pw && !dropTo(pw)) {
             out = "\x01"
                   "cannot become nobody";
         } else {

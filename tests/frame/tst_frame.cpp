@@ -23,13 +23,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "nobody.h"
 #include "testutil.h"
 
 #include <cstdio>
 #include <functional>
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace kelvane;
@@ -456,10 +455,10 @@ int settingsAsNobody(int argc, char **argv)
         return 0;
     };
     // Before the application object, which would start threads running as root.
-    const passwd *pw = ::getpwnam("nobody");
+    const passwd *pw = nobodyUser();
     if (!pw)
         return say("setup|there is no user \"nobody\"");
-    if (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
+    if (!dropTo(pw))
         return say("setup|cannot become \"nobody\"");
     if (::chdir(argv[2]) != 0)
         return say("setup|\"nobody\" cannot enter the settings' directory");

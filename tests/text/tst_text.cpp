@@ -2,6 +2,8 @@
 #include "failure.h"
 #include "unit2.h"
 
+#include "nobody.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +22,6 @@
 #include <memory>
 
 #include <csignal>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,12 +147,12 @@ QString pageFixture()
 // result; 90 and up when it could not run or failed unexpectedly.
 int inChild(const std::function<int()> &body, bool asNobody = false)
 {
-    const passwd *nobody = asNobody ? getpwnam("nobody") : nullptr;
+    const passwd *nobody = asNobody ? nobodyUser() : nullptr;
     if (asNobody && !nobody)
         return -2;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (nobody && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+        if (nobody && !dropTo(nobody))
             _exit(90);
         int code = 91;
         try {
