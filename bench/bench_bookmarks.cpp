@@ -6,11 +6,11 @@
 //
 // It writes "pages.kvn" beside itself (its own folder of the build) and removes it.
 
-#include "application.h"
+#include "frame/application.h"
 #include "benchutil.h"
-#include "childwin.h"
-#include "codepage.h"
-#include "main.h"
+#include "page/pagewindow.h"
+#include "core/codepage.h"
+#include "frame/mainform.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
         return 1;
     config.close();
     QDir::setCurrent(dir.path());
-    const QString file = TMDIChild::bookmarkFileName();
+    const QString file = kelvane::BookmarkFile::defaultFileName();
     if (QFile::exists(file)) {
         std::fprintf(stderr, "%s exists: not touching it\n", qPrintable(file));
         return 1;

@@ -1,7 +1,7 @@
 // Speeds of the line files: how loading compares with merely reading the bytes,
 // what a sorted list costs, and how a lookup scales. Figures only.
-#include "codepage.h"
-#include "linelist.h"
+#include "core/codepage.h"
+#include "core/linelist.h"
 
 #include <benchmark/benchmark.h>
 

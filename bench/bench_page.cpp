@@ -8,13 +8,13 @@
 // Figures are printed as "FIG name value" lines so that scripts/bench can set
 // them beside the floor's.
 
-#include "about.h"
-#include "application.h"
+#include "frame/about.h"
+#include "frame/application.h"
 #include "benchutil.h"
-#include "childwin.h"
-#include "main.h"
-#include "unit2.h"
-#include "webbrowser.h"
+#include "page/pagewindow.h"
+#include "frame/mainform.h"
+#include "text/textwindow.h"
+#include "browser/webbrowser.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -190,9 +190,9 @@ int runGui(int argc, char **argv, int runs)
     config.close();
     QDir::setCurrent(dir.path());
     const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
-    if (QFile::exists(TMDIChild::bookmarkFileName()))
+    if (QFile::exists(kelvane::BookmarkFile::defaultFileName()))
         std::printf("note: %s exists and is loaded by every window\n",
-                    qPrintable(TMDIChild::bookmarkFileName()));
+                    qPrintable(kelvane::BookmarkFile::defaultFileName()));
 
     bench::MapWatch watch;
     if (!watch.isValid())

@@ -9,9 +9,9 @@
 // with the window hidden before each run, as it is before its first showing.
 
 #include "benchutil.h"
-#include "savefile.h"
-#include "textfile.h"
-#include "unit2.h"
+#include "core/savefile.h"
+#include "core/textfile.h"
+#include "text/textwindow.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Windows-1251: bytes decoded and encoded again; any UTF-16 text encoded.
 
-#include "codepage.h"
+#include "core/codepage.h"
 #include "reference.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Line files: loading bytes, saving the lines, loading them again.
 
-#include "linelist.h"
+#include "core/linelist.h"
 #include "reference.h"
 
 #include <cstddef>

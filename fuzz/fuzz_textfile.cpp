@@ -2,7 +2,7 @@
 // is saved as.
 
 #include "reference.h"
-#include "textfile.h"
+#include "core/textfile.h"
 
 #include <QTextDocument>
 

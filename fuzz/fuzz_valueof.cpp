@@ -1,8 +1,8 @@
 // Settings lookup: ValueOf and Find on a list loaded from a file.
 // Input: the name looked up, LF, then the file's bytes.
 
-#include "codepage.h"
-#include "linelist.h"
+#include "core/codepage.h"
+#include "core/linelist.h"
 #include "reference.h"
 
 #include <cstddef>

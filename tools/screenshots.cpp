@@ -5,13 +5,13 @@
 //
 //   kelvane-screenshots OUTPUT_DIR PAGES_DIR
 
-#include "about.h"
-#include "application.h"
-#include "childwin.h"
-#include "codepage.h"
-#include "main.h"
-#include "unit2.h"
-#include "webbrowser.h"
+#include "frame/about.h"
+#include "frame/application.h"
+#include "page/pagewindow.h"
+#include "core/codepage.h"
+#include "frame/mainform.h"
+#include "text/textwindow.h"
+#include "browser/webbrowser.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     }
     QDir::setCurrent(home.path());
     // The bookmarks beside this driver are its own; start with none.
-    QFile::remove(TMDIChild::bookmarkFileName());
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
 
     int status = 0;
     {

@@ -1,248 +1,33 @@
-#include "webbrowser.h"
+#include "browser/webbrowser.h"
 
-#include "codepage.h"
-#include "failure.h"
+#include "browser/webpage.h"
+#include "core/address.h"
+#include "core/failure.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <sys/stat.h>
-
-namespace {
-
-// The view a page lives in, if it still has one: the save dialog sits on its window.
-QWidget *windowOf(QWebEnginePage *page)
-{
-    QWidget *view = page ? QWebEngineView::forPage(page) : nullptr;
-    return view ? view->window() : nullptr;
-}
-
-// The engine drops a download that is neither accepted nor cancelled before this
-// returns, so the dialog has to run here, modally.
-void askWhereToSave(QWebEngineDownloadRequest *download)
-{
-    QPointer<QWebEngineDownloadRequest> guard(download);
-    QFileDialog dialog(windowOf(download->page()), QStringLiteral("Сохранить"));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDirectory(download->downloadDirectory());
-    dialog.selectFile(download->downloadFileName());
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (!guard)
-        return;
-    if (!chosen) {
-        download->cancel();
-        return;
-    }
-    const QFileInfo target(dialog.selectedFiles().constFirst());
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    download->accept();
-}
-
-// Every page is on the default profile, and one question per download is enough.
-void askWhereToSaveDownloads()
-{
-    static const bool connected = [] {
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &askWhereToSave);
-        return true;
-    }();
-    Q_UNUSED(connected);
-}
-
-// The error code of an address that is no URL, shown only when nothing else describes it.
-constexpr quint32 invalidUrl = 0x800c0002;
-
-// The engine silently ignores such an address ("http://" alone).
-bool needsHostButHasNone(const QUrl &url)
-{
-    static const QStringList schemes = { QStringLiteral("http"), QStringLiteral("https"),
-                                         QStringLiteral("ftp"), QStringLiteral("ws"),
-                                         QStringLiteral("wss") };
-    return url.host().isEmpty() && schemes.contains(url.scheme());
-}
-
-// A local file the engine must never open: opening a FIFO waits for a writer, and the
-// engine's worker thread then never comes back, so the program cannot even quit. Sockets
-// and anything else that is neither a file, a folder nor a device are kept away as well.
-bool opensForever(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return false;
-    struct stat info;
-    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
-        return false;
-    return !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode)
-             || S_ISBLK(info.st_mode));
-}
-
-bool isAboutBlank(const QUrl &url)
-{
-    // The engine shows "about:BLANK" as the empty page too.
-    return url.scheme() == QLatin1String("about")
-        && url.path().compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0;
-}
-
-// Shown as itself in a reported address: a character the code page holds
-// that cannot be mistaken for another one (no controls, blanks or invisible marks).
-bool readable(QChar c)
-{
-    if (c.unicode() < 0x80 || !c.isPrint() || c.isSpace() || c.category() == QChar::Other_Format)
-        return false;
-    return kelvane::codepage::decode(kelvane::codepage::encode(QStringView(&c, 1))) == c;
-}
-
-bool isCyrillic(QChar c)
-{
-    return c.unicode() >= 0x400 && c.unicode() <= 0x4FF;
-}
-
-// A host is shown in letters only when it cannot pass for another: every label
-// is Latin or Cyrillic, never both, and a Cyrillic name sits under a Cyrillic
-// top-level domain ("аpple.com" with a Cyrillic "а" keeps its ASCII form).
-bool readableHost(const QString &host)
-{
-    const QStringList labels = host.split(u'.');
-    bool anyCyrillic = false;
-    bool lastCyrillic = false;
-    for (const QString &label : labels) {
-        bool latin = false;
-        bool cyrillic = false;
-        for (const QChar c : label) {
-            if (isCyrillic(c) && readable(c))
-                cyrillic = true;
-            else if (c.isLetter() && c.unicode() < 0x80)
-                latin = true;
-            else if (!(c.isDigit() && c.unicode() < 0x80) && c != u'-')
-                return false;
-        }
-        if (latin && cyrillic)
-            return false;
-        anyCyrillic = anyCyrillic || cyrillic;
-        if (!label.isEmpty())
-            lastCyrillic = cyrillic;
-    }
-    return !anyCyrillic || lastCyrillic;
-}
-
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
-// The byte of "%XX" at i, or -1.
-int escapedByte(const QString &text, qsizetype i)
-{
-    if (i + 2 >= text.size() || text[i] != u'%')
-        return -1;
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
-// Turns each escaped UTF-8 sequence of a readable character back into that
-// character; everything else, ASCII escapes included, stays as it is.
-QString unescapeReadable(const QString &encoded)
-{
-    QString out;
-    out.reserve(encoded.size());
-    qsizetype i = 0;
-    while (i < encoded.size()) {
-        const int lead = escapedByte(encoded, i);
-        // Every character of the code page lies in the BMP: two or three bytes.
-        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
-        if (length) {
-            QByteArray bytes(1, char(lead));
-            for (int k = 1; k < length; ++k) {
-                const int next = escapedByte(encoded, i + 3 * k);
-                if (next < 0x80 || next > 0xBF)
-                    break;
-                bytes.append(char(next));
-            }
-            if (bytes.size() == length) {
-                const QString c = QString::fromUtf8(bytes);
-                if (c.size() == 1 && readable(c.front())) {
-                    out.append(c);
-                    i += 3 * length;
-                    continue;
-                }
-            }
-        }
-        out.append(encoded[i]);
-        ++i;
-    }
-    return out;
-}
-
-} // namespace
-
-class TWebBrowser::Page : public QWebEnginePage
-{
-public:
-    explicit Page(TWebBrowser *browser)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), browser), m_browser(browser)
-    {
-        askWhereToSaveDownloads();
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        // Frames inside a page are reported like the page itself; only a file that
-        // would never open is refused.
-        Q_EMIT m_browser->BeforeNavigate2(addressFromUrl(url));
-        if (opensForever(url))
-            return false;
-        if (isMainFrame && isAboutBlank(url))
-            m_browser->m_reportedBlank = url;
-        return true;
-    }
-
-    QWebEnginePage *createWindow(WebWindowType) override
-    {
-        if (!m_browser->m_newWindow)
-            return nullptr;
-        TWebBrowser *target = m_browser->m_newWindow();
-        return target ? target->m_view->page() : nullptr;
-    }
-
-private:
-    TWebBrowser *m_browser;
-};
+using namespace kelvane;
 
 TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
-    m_view->setPage(new Page(this));
+    m_page = new WebPage(this);
+    m_view->setPage(m_page);
     layout->addWidget(m_view);
+    connect(m_page, &WebPage::navigationRequested, this, &TWebBrowser::pageNavigationRequested);
+    connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
     // The engine asks nothing before it shows an empty page, whether Back, a link or a
     // script leads there; its start is reported as the load begins, unless it already was.
-    connect(m_view->page(), &QWebEnginePage::loadingChanged, this,
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
                 const QUrl url = info.url();
-                if (isAboutBlank(url)) {
+                if (isEmptyPage(url)) {
                     if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive)
                         != 0)
                         Q_EMIT BeforeNavigate2(addressFromUrl(url));
@@ -257,20 +42,38 @@ TWebBrowser::~TWebBrowser()
 {
     // Both go while this is still a whole TWebBrowser, since the page reports to it;
     // the view first, as it holds the page it shows.
-    QWebEnginePage *page = m_view->page();
     delete m_view;
-    delete page;
+    delete m_page;
+}
+
+void TWebBrowser::setNewWindowFactory(NewWindowFactory factory)
+{
+    if (!factory) {
+        m_page->setNewWindowFactory({});
+        return;
+    }
+    m_page->setNewWindowFactory([factory = std::move(factory)]() -> WebPage * {
+        TWebBrowser *target = factory();
+        return target ? target->page() : nullptr;
+    });
+}
+
+void TWebBrowser::pageNavigationRequested(const QUrl &url, bool isMainFrame)
+{
+    Q_EMIT BeforeNavigate2(addressFromUrl(url));
+    if (isMainFrame && isEmptyPage(url))
+        m_reportedBlank = url;
 }
 
 void TWebBrowser::Navigate(const QString &address)
 {
     const QUrl url = urlFromAddress(address);
-    if (!url.isValid() || url.isEmpty() || needsHostButHasNone(url))
-        throw kelvane::Failure(failureText(QStringLiteral("Invalid URL"), QString(), invalidUrl));
+    if (!isNavigable(url))
+        throw Failure(invalidAddressText());
     // The engine asks nothing before it shows an empty page, so its start is reported here.
     // A load not yet started gives way to this one, and so does its report.
-    m_reportedBlank = isAboutBlank(url) ? url : QUrl();
-    if (isAboutBlank(url))
+    m_reportedBlank = isEmptyPage(url) ? url : QUrl();
+    if (isEmptyPage(url))
         Q_EMIT BeforeNavigate2(addressFromUrl(url));
     // Such a file is reported as any start is, so the window shows its name, but the
     // engine never gets to open it.
@@ -303,60 +106,4 @@ void TWebBrowser::Stop()
 {
     m_reportedBlank.clear();
     m_view->stop();
-}
-
-QUrl TWebBrowser::urlFromAddress(const QString &address)
-{
-    if (address.isEmpty())
-        return QUrl();
-    const bool local = address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
-        || address.startsWith(QLatin1String("../"))
-        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
-    if (local)
-        return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
-    // An address that names its scheme is taken as written or not at all: for one that
-    // does not parse, the guesses below make up another ("http://exa mple.com" would
-    // become "http://http//exa mple.com").
-    static const QRegularExpression schemeForm(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    const QString trimmed = address.trimmed();
-    if (schemeForm.match(trimmed).hasMatch() && !QUrl(trimmed).isValid())
-        return QUrl();
-    return QUrl::fromUserInput(address, QDir::currentPath());
-}
-
-QString TWebBrowser::addressFromUrl(const QUrl &url)
-{
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
-    // Hosts come in their ASCII form; QUrl decodes one only where its registry
-    // guards against look-alike names.
-    const QString asciiHost = url.host(QUrl::FullyEncoded);
-    const QString shownHost = url.host(QUrl::PrettyDecoded);
-    if (shownHost != asciiHost && readableHost(shownHost)) {
-        qsizetype at = url.scheme().size() + 3; // "scheme://"
-        const QString userInfo = url.userInfo(QUrl::FullyEncoded);
-        if (!userInfo.isEmpty())
-            at += unescapeReadable(userInfo).size() + 1;
-        if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
-            text.replace(at, asciiHost.size(), shownHost);
-    }
-    return text;
-}
-
-QString TWebBrowser::failureText(const QString &description, const QString &systemText,
-                                 quint32 code)
-{
-    qsizetype end = description.size();
-    while (end > 0) {
-        const QChar c = description[end - 1];
-        if (!(c.isSpace() || c.category() == QChar::Other_Control || c == u'.'))
-            break;
-        --end;
-    }
-    if (end > 0)
-        return description.left(end);
-    if (!systemText.isEmpty())
-        return systemText;
-    return QStringLiteral("OLE error %1").arg(code, 8, 16, QLatin1Char('0'));
 }

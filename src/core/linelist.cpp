@@ -1,8 +1,8 @@
-#include "linelist.h"
+#include "core/linelist.h"
 
-#include "codepage.h"
-#include "failure.h"
-#include "savefile.h"
+#include "core/codepage.h"
+#include "core/failure.h"
+#include "core/savefile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "savefile.h"
+#include "core/savefile.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "about.h"
+#include "frame/about.h"
 
-#include "fonts.h"
+#include "ui/fonts.h"
 #include "version.h"
 
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "application.h"
+#include "frame/application.h"
 
-#include "about.h"
-#include "codepage.h"
-#include "handlers.h"
-#include "icons.h"
-#include "main.h"
-#include "unit2.h"
+#include "frame/about.h"
+#include "core/codepage.h"
+#include "ui/handlers.h"
+#include "ui/icons.h"
+#include "frame/mainform.h"
+#include "text/textwindow.h"
 #include "version.h"
 
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
-#include "activation.h"
+#include "page/activation.h"
 
-#include "childwin.h"
+#include "page/pagewindow.h"
 
 #include <QApplication>
 #include <QDialog>

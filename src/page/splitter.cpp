@@ -1,4 +1,4 @@
-#include "splitter.h"
+#include "page/splitter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

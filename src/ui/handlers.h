@@ -1,7 +1,7 @@
 #pragma once
 
-#include "failure.h"
-#include "messages.h"
+#include "core/failure.h"
+#include "ui/messages.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -22,7 +22,7 @@ namespace detail {
 template<typename F, typename... Args>
 using Result = decltype(std::declval<const F &>()(std::declval<Args>()...), void());
 
-inline QString failureText(const std::exception &e)
+inline QString messageOf(const std::exception &e)
 {
     if (auto *f = dynamic_cast<const Failure *>(&e))
         return f->text();
@@ -37,7 +37,7 @@ inline void reportCurrentFailure()
     try {
         throw;
     } catch (const std::exception &e) {
-        showFailureReport(detail::failureText(e));
+        showFailureReport(detail::messageOf(e));
     } catch (...) {
         showFailureReport(QString());
     }

@@ -1,23 +1,10 @@
-#include "icons.h"
+#include "ui/icons.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
-
-static int registerResources()
-{
-    Q_INIT_RESOURCE(kelvane);
-    return 0;
-}
-
-// The pictures live in a static library: nothing else would pull them in. Once is enough.
-static void initResources()
-{
-    static const int once = registerResources();
-    Q_UNUSED(once);
-}
 
 namespace kelvane {
 namespace {
@@ -47,7 +34,6 @@ namespace {
 
 QIcon findIcon(const QString &name, QStyle::StandardPixmap fallback)
 {
-    initResources();
     const QString own = ownIconDir + name + QLatin1String(".svg");
     if (!QFileInfo::exists(own))
         return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
@@ -80,7 +66,6 @@ QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 
 QIcon applicationIcon()
 {
-    initResources();
     return QIcon(QStringLiteral(":/kelvane.svg"));
 }
 

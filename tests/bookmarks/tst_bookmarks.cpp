@@ -7,11 +7,11 @@
 // as user "nobody", or a saver process forked, killed and forked again. Exec'ing keeps
 // each child a fresh process, so none inherits a running web engine's threads.
 
-#include "application.h"
-#include "childwin.h"
-#include "codepage.h"
-#include "linelist.h"
-#include "main.h"
+#include "frame/application.h"
+#include "page/pagewindow.h"
+#include "core/codepage.h"
+#include "core/linelist.h"
+#include "frame/mainform.h"
 
 #include "nobody.h"
 #include "testutil.h"
@@ -123,7 +123,7 @@ QString addFailedMessage()
 QString cannotCreateReport()
 {
     return QStringLiteral("report|Kelvane|error|Cannot create file ")
-        + TMDIChild::bookmarkFileName() + QLatin1Char('.');
+        + kelvane::BookmarkFile::defaultFileName() + QLatin1Char('.');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,7 +188,7 @@ int pageWindowChild(int argc, char **argv)
 
     Application app(argc, argv);
     pinLocale();
-    const QString file = TMDIChild::bookmarkFileName();
+    const QString file = kelvane::BookmarkFile::defaultFileName();
     if (nobody) {
         const QByteArray dir = QFile::encodeName(programDir());
         if ((::access(dir.constData(), W_OK) == 0) != folderWritable)
@@ -391,7 +391,7 @@ private:
 
 [[noreturn]] void saveInALoop(SaverLists &lists, int round, int reportFd)
 {
-    const QString file = TMDIChild::bookmarkFileName();
+    const QString file = kelvane::BookmarkFile::defaultFileName();
     for (qint64 save = 0;; ++save) {
         LineList &list = lists.forSave(save);
         const qsizetype at = list.add(saveMarker(round, save));
@@ -520,7 +520,7 @@ private:
 void TestBookmarks::initTestCase()
 {
     pinLocale();
-    m_file = TMDIChild::bookmarkFileName();
+    m_file = kelvane::BookmarkFile::defaultFileName();
 }
 
 void TestBookmarks::init()

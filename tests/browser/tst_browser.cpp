@@ -1,5 +1,6 @@
-#include "failure.h"
-#include "webbrowser.h"
+#include "core/failure.h"
+#include "browser/webbrowser.h"
+#include "page/pagewindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,24 +166,23 @@ QPoint centreOf(TWebBrowser *browser, const QString &id)
                        " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
             .arg(id);
     QPoint at;
-    QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
-            QVariant result;
-            bool done = false;
-            browser->view()->page()->runJavaScript(script, [&](const QVariant &v) {
-                result = v;
-                done = true;
-            });
-            if (!QTest::qWaitFor([&] { return done; }, loadTimeout))
+            // The answer may come after this wait has given up: it must not land in
+            // locals that are gone by then.
+            auto answer = std::make_shared<std::optional<QVariant>>();
+            browser->view()->page()->runJavaScript(
+                script, [answer](const QVariant &v) { *answer = v; });
+            if (!QTest::qWaitFor([&] { return answer->has_value(); }, loadTimeout))
                 return true;
-            const QVariantList xy = result.toList();
+            const QVariantList xy = (*answer)->toList();
             if (xy.size() != 2)
                 return false;
             at = QPoint(xy[0].toInt(), xy[1].toInt());
             return true;
         },
         loadTimeout);
-    return at;
+    return found ? at : QPoint();
 }
 
 void click(TWebBrowser *browser, const QString &id)
@@ -213,13 +214,6 @@ class TestBrowser : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-
-    void urlFromAddress_data();
-    void urlFromAddress();
-    void addressFromUrl_data();
-    void addressFromUrl();
-    void failureText_data();
-    void failureText();
 
     void navigateRefusesNoUrl_data();
     void navigateRefusesNoUrl();
@@ -272,122 +266,6 @@ void TestBrowser::initTestCase()
 void TestBrowser::cleanup()
 {
     QDir::setCurrent(m_startDir);
-}
-
-void TestBrowser::urlFromAddress_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QUrl>("expected");
-
-    const QDir work(m_work);
-    const auto local = [&](const QString &name) {
-        return QUrl::fromLocalFile(work.filePath(name));
-    };
-    QTest::newRow("existing file") << "a.html" << local(QStringLiteral("a.html"));
-    QTest::newRow("cyrillic file") << "страница.html" << local(QStringLiteral("страница.html"));
-    QTest::newRow("file with a blank") << "a b.html" << local(QStringLiteral("a b.html"));
-    QTest::newRow("dot slash") << "./a.html" << local(QStringLiteral("a.html"));
-    QTest::newRow("dot slash, missing")
-        << "./missing.html" << local(QStringLiteral("missing.html"));
-    QTest::newRow("parent") << "../x" << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x")));
-    QTest::newRow("absolute") << "/tmp/a b.html"
-                              << QUrl::fromLocalFile(QStringLiteral("/tmp/a b.html"));
-    QTest::newRow("directory") << "sub" << local(QStringLiteral("sub"));
-    QTest::newRow("missing name is a host")
-        << "page.html" << QUrl(QStringLiteral("http://page.html"));
-    QTest::newRow("host") << "example.org" << QUrl(QStringLiteral("http://example.org"));
-    QTest::newRow("web address") << "http://example.org/путь?q=да"
-                                 << QUrl(QStringLiteral("http://example.org/путь?q=да"));
-    QTest::newRow("blank in path")
-        << "http://example.org/a b" << QUrl(QStringLiteral("http://example.org/a%20b"));
-    QTest::newRow("file url") << "file:///tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
-    QTest::newRow("about:blank") << "about:blank" << QUrl(QStringLiteral("about:blank"));
-    QTest::newRow("empty") << "" << QUrl();
-}
-
-void TestBrowser::urlFromAddress()
-{
-    QFETCH(QString, address);
-    QFETCH(QUrl, expected);
-    QVERIFY(QDir::setCurrent(m_work));
-    QCOMPARE(TWebBrowser::urlFromAddress(address), expected);
-}
-
-void TestBrowser::addressFromUrl_data()
-{
-    QTest::addColumn<QUrl>("url");
-    QTest::addColumn<QString>("expected");
-
-    const auto encoded = [](const char *text) { return QUrl::fromEncoded(text, QUrl::StrictMode); };
-    QTest::newRow("cyrillic path")
-        << QUrl(QStringLiteral("http://example.org/привет")) << "http://example.org/привет";
-    QTest::newRow("outside the code page")
-        << QUrl(QStringLiteral("http://example.org/中")) << "http://example.org/%E4%B8%AD";
-    QTest::newRow("query") << QUrl(QStringLiteral("http://example.org/s?q=да&w=中#Ёж"))
-                           << "http://example.org/s?q=да&w=%E4%B8%AD#Ёж";
-    QTest::newRow("ascii escapes stay") << encoded("http://example.org/a%20b%2F%25?q=%26")
-                                        << "http://example.org/a%20b%2F%25?q=%26";
-    QTest::newRow("other encodings stay") << encoded("http://example.org/?q=%CF%F0%E8%E2%E5%F2")
-                                          << "http://example.org/?q=%CF%F0%E8%E2%E5%F2";
-    QTest::newRow("cut sequence stays")
-        << encoded("http://example.org/%D0x%D0") << "http://example.org/%D0x%D0";
-    // No-break space, soft hyphen and a control: all in the code page, none readable.
-    QTest::newRow("invisible stays") << encoded("http://example.org/%C2%A0%C2%AD%C2%98")
-                                     << "http://example.org/%C2%A0%C2%AD%C2%98";
-    QTest::newRow("cyrillic host") << QUrl(QStringLiteral("http://user:пароль@пример.рф:8080/я"))
-                                   << "http://user:пароль@пример.рф:8080/я";
-    QTest::newRow("mixed-script host")
-        << QUrl(QStringLiteral("http://аpple.com/")) << "http://xn--pple-43d.com/";
-    QTest::newRow("cyrillic under latin domain")
-        << QUrl(QStringLiteral("http://пример.com/")) << "http://xn--e1afmkfd.com/";
-    QTest::newRow("local file") << QUrl(QStringLiteral("file:///tmp/a b.html")) << "/tmp/a b.html";
-    QTest::newRow("local cyrillic file")
-        << QUrl::fromLocalFile(QStringLiteral("/tmp/страница.html")) << "/tmp/страница.html";
-    QTest::newRow("about:blank") << QUrl(QStringLiteral("about:blank")) << "about:blank";
-}
-
-void TestBrowser::addressFromUrl()
-{
-    QFETCH(QUrl, url);
-    QFETCH(QString, expected);
-    const QString address = TWebBrowser::addressFromUrl(url);
-    QCOMPARE(address, expected);
-    // What is reported can be typed back and leads to the same place.
-    if (!url.isLocalFile())
-        QCOMPARE(TWebBrowser::urlFromAddress(address).toEncoded(), url.toEncoded());
-}
-
-void TestBrowser::failureText_data()
-{
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("systemText");
-    QTest::addColumn<quint32>("code");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("description") << "Invalid URL"
-                                 << "System" << 1u << "Invalid URL";
-    QTest::newRow("trailing stops and blanks") << "Access is denied. . \t\r\n\x01"
-                                               << "" << 1u << "Access is denied";
-    QTest::newRow("inner stops stay") << "Version 1.2 failed."
-                                      << "" << 1u << "Version 1.2 failed";
-    QTest::newRow("leading blanks stay") << "  Ошибка..."
-                                         << "" << 1u << "  Ошибка";
-    QTest::newRow("nothing left: system text as it is")
-        << " .\n"
-        << "The parameter is incorrect. " << 1u << "The parameter is incorrect. ";
-    QTest::newRow("no texts") << ""
-                              << "" << 0x800C0002u << "OLE error 800c0002";
-    QTest::newRow("short code") << "..."
-                                << "" << 5u << "OLE error 00000005";
-}
-
-void TestBrowser::failureText()
-{
-    QFETCH(QString, description);
-    QFETCH(QString, systemText);
-    QFETCH(quint32, code);
-    QFETCH(QString, expected);
-    QCOMPARE(TWebBrowser::failureText(description, systemText, code), expected);
 }
 
 void TestBrowser::navigateRefusesNoUrl_data()
@@ -728,9 +606,14 @@ void TestBrowser::downloadAsksWhereToSave()
     QTemporaryDir target;
     const QString saveAs = target.filePath(QStringLiteral("сохранено.bin"));
 
-    // Two browsers share the profile: still one question per download.
-    auto other = newBrowser();
-    auto browser = newBrowser();
+    // Two page windows share the profile: still one question per download, from the
+    // window that started it.
+    TMDIChild other { PageContext() };
+    TMDIChild page { PageContext() };
+    for (TMDIChild *window : { &other, &page }) {
+        window->resize(400, 300);
+        window->show();
+    }
     QStringList asked;
     QTimer answer;
     answer.setInterval(10);
@@ -740,6 +623,7 @@ void TestBrowser::downloadAsksWhereToSave()
             return;
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         asked << dialog->windowTitle() + QLatin1Char('|') + dialog->directory().path()
+                + QLatin1Char('|') + (dialog->parentWidget() == &page ? QStringLiteral("page") : QStringLiteral("elsewhere"))
                 + QLatin1Char('|') + (name ? name->text() : QString());
         if (save && name) {
             name->setText(saveAs);
@@ -754,12 +638,12 @@ void TestBrowser::downloadAsksWhereToSave()
         connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
                 [&](QWebEngineDownloadRequest *download) { state = download->state(); });
 
-    browser->Navigate(m_server->url(QStringLiteral("download")));
+    page.navigate(m_server->url(QStringLiteral("download")));
     QTRY_VERIFY_WITH_TIMEOUT(state != QWebEngineDownloadRequest::DownloadRequested, loadTimeout);
     disconnect(watch);
     QCOMPARE(
         asked,
-        QStringList { QStringLiteral("Сохранить|") + m_downloads + QStringLiteral("|data.bin") });
+        QStringList { QStringLiteral("Сохранить|") + m_downloads + QStringLiteral("|page|data.bin") });
     if (save) {
         QCOMPARE(state, QWebEngineDownloadRequest::DownloadInProgress);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveAs).size() == 7, loadTimeout);

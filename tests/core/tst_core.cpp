@@ -1,7 +1,7 @@
-#include "codepage.h"
-#include "failure.h"
-#include "linelist.h"
-#include "savefile.h"
+#include "core/codepage.h"
+#include "core/failure.h"
+#include "core/linelist.h"
+#include "core/savefile.h"
 
 #include "nobody.h"
 

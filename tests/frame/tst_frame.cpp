@@ -1,9 +1,9 @@
-#include "about.h"
-#include "application.h"
-#include "handlers.h"
-#include "main.h"
-#include "messages.h"
-#include "unit2.h"
+#include "frame/about.h"
+#include "frame/application.h"
+#include "ui/handlers.h"
+#include "frame/mainform.h"
+#include "ui/messages.h"
+#include "text/textwindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,10 +1,10 @@
-#include "application.h"
-#include "childwin.h"
-#include "codepage.h"
-#include "main.h"
-#include "messages.h"
-#include "unit2.h"
-#include "webbrowser.h"
+#include "frame/application.h"
+#include "page/pagewindow.h"
+#include "core/codepage.h"
+#include "frame/mainform.h"
+#include "ui/messages.h"
+#include "text/textwindow.h"
+#include "browser/webbrowser.h"
 
 #include "testutil.h"
 
@@ -61,7 +61,7 @@ QStringList bookmarksOf(TMDIChild *page)
 
 QByteArray bookmarkFile()
 {
-    QFile file(TMDIChild::bookmarkFileName());
+    QFile file(kelvane::BookmarkFile::defaultFileName());
     if (!file.open(QIODevice::ReadOnly))
         return "<missing>";
     return file.readAll();
@@ -69,7 +69,7 @@ QByteArray bookmarkFile()
 
 void writeBookmarkFile(const QByteArray &content)
 {
-    QFile file(TMDIChild::bookmarkFileName());
+    QFile file(kelvane::BookmarkFile::defaultFileName());
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write the bookmark file");
     file.write(content);
@@ -230,7 +230,7 @@ TMDIChild *TestPage::newPage()
 
 void TestPage::init()
 {
-    QFile::remove(TMDIChild::bookmarkFileName());
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
     start("homepage=" + fixture("a.html").toUtf8() + "\r\n");
 }
 
@@ -238,7 +238,7 @@ void TestPage::cleanup()
 {
     m_windows.reset();
     m_config.reset();
-    QFile::remove(TMDIChild::bookmarkFileName());
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
 }
 
 void TestPage::newWindowsAreNumbered()
@@ -863,8 +863,8 @@ void TestPage::bookmarkAddFailure()
 {
     TMDIChild *page = newPage();
     // A directory where the file should be: the add fails and says so.
-    QFile::remove(TMDIChild::bookmarkFileName());
-    QVERIFY(QDir().mkpath(TMDIChild::bookmarkFileName()));
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
+    QVERIFY(QDir().mkpath(kelvane::BookmarkFile::defaultFileName()));
     QString text;
     ModalHandler box([&](QWidget *modal) {
         text = modal->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
@@ -874,7 +874,7 @@ void TestPage::bookmarkAddFailure()
     QCOMPARE(text, QStringLiteral("Невозможно добавить!"));
     // The panel holds it although the file does not.
     QCOMPARE(bookmarksOf(page), QStringList { "kept" });
-    QDir().rmdir(TMDIChild::bookmarkFileName());
+    QDir().rmdir(kelvane::BookmarkFile::defaultFileName());
 }
 
 void TestPage::badInput_data()

@@ -3,11 +3,11 @@
 // must hold afterwards is checked; the memory of the process tree (the program
 // and the engine's helper processes) is printed as figures only.
 
-#include "application.h"
-#include "childwin.h"
-#include "codepage.h"
-#include "main.h"
-#include "webbrowser.h"
+#include "frame/application.h"
+#include "page/pagewindow.h"
+#include "core/codepage.h"
+#include "frame/mainform.h"
+#include "browser/webbrowser.h"
 
 #include "testutil.h"
 
@@ -194,7 +194,7 @@ void TestSoak::initTestCase()
                        .arg(QStringLiteral("Текст страницы. ").repeated(50 + n))
                        .toUtf8());
     }
-    QFile::remove(TMDIChild::bookmarkFileName());
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
     // The bookmark order is the collation's: pin it.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QByteArray config;
@@ -219,7 +219,7 @@ void TestSoak::cleanupTestCase()
 {
     m_windows.reset();
     m_config.reset();
-    QFile::remove(TMDIChild::bookmarkFileName());
+    QFile::remove(kelvane::BookmarkFile::defaultFileName());
     QLocale::setDefault(QLocale::c());
 }
 
@@ -311,7 +311,7 @@ void TestSoak::addBookmarksFromTwoWindows()
 
     for (const QByteArray &line : expected)
         m_expectedBookmarks += line + "\r\n";
-    QFile file(TMDIChild::bookmarkFileName());
+    QFile file(kelvane::BookmarkFile::defaultFileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), m_expectedBookmarks);
 

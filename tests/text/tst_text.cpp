@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "failure.h"
-#include "unit2.h"
+#include "core/codepage.h"
+#include "core/failure.h"
+#include "text/textwindow.h"
 
 #include "nobody.h"
 

@@ -1,6 +1,6 @@
-#include "textfile.h"
+#include "core/textfile.h"
 
-#include "codepage.h"
+#include "core/codepage.h"
 
 namespace kelvane {
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "linelist.h"
+#include "core/bookmarkfile.h"
+#include "core/linelist.h"
 
-#include <QClipboard>
 #include <QMdiSubWindow>
 
 #include <functional>
 #include <optional>
 
-class QComboBox;
+class AddressBox;
+class BookmarkPanel;
 class QLabel;
-class QListView;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -40,21 +40,20 @@ public:
     explicit TMDIChild(const PageContext &context, QWidget *parent = nullptr);
     ~TMDIChild() override;
 
-    // The bookmark file beside the program, worked out afresh at every use.
-    static QString bookmarkFileName();
-
     TWebBrowser *browser() const { return WebBrowser1; }
     const kelvane::LineList &history() const { return m_history; }
-    const kelvane::LineList &bookmarks() const { return m_bookmarks; }
+    const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const;
     void setStatusText(const QString &text);
 
     // Runs when the keyboard focus comes to this window from another window of the program.
     void FormActivate();
+    // Goes to the address in this window, as if typed; throws kelvane::Failure
+    // for an address that cannot be gone to.
+    void navigate(const QString &address);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -62,25 +61,22 @@ private:
     void createToolBar();
     void createPageMenu();
     void createPanel(QWidget *middle);
-    void completeAddress(const QString &text);
-    void pasteAddress(QClipboard::Mode mode);
 
-    void ToolButton1Click();
-    void ToolButton2Click();
-    void ToolButton3Click();
-    void ToolButton4Click();
-    void ToolButton5Click();
-    void ComboBox1KeyDown();
-    void N1Click();
-    void N2Click();
-    void saveBookmarks();
-    void N4Click();
-    void N5Click();
-    void N6Click();
-    void N7Click();
-    void N9Click();
-    void N10Click();
-    void SpeedButton1Click();
+    void ToolButton1Click(); // "Назад"
+    void ToolButton2Click(); // "Вперед"
+    void ToolButton3Click(); // "Стоп"
+    void ToolButton4Click(); // "Обновить"
+    void ToolButton5Click(); // "Домой"
+    void ComboBox1KeyDown(); // Enter in the address box
+    void N2Click();          // "&Открыть с диска"
+    void N10Click();         // "&Сохранить на диск"
+    void N1Click();          // "Показать как &текст"
+    void N5Click();          // "&Показать закладки"
+    void N4Click();          // "&Добавить закладку"
+    void N6Click();          // "&Удалить закладку"
+    void N7Click();          // "Удалить &все"
+    void N9Click();          // "&Чистая страница"
+    void SpeedButton1Click(); // "З"
     void ListBox1MouseUp(Qt::MouseButton button, const QPoint &position);
 
     void WebBrowser1BeforeNavigate2(const QString &url);
@@ -89,9 +85,8 @@ private:
 
     PageContext m_context;
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
-    kelvane::LineList m_bookmarks { kelvane::LineList::Order::Sorted };
+    kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
-    bool m_typed = false; // the last key into the address box typed a character
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;
@@ -100,10 +95,10 @@ private:
     QToolButton *ToolButton3 = nullptr;
     QToolButton *ToolButton4 = nullptr;
     QToolButton *ToolButton5 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
+    AddressBox *ComboBox1 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
-    QListView *ListBox1 = nullptr;
+    BookmarkPanel *ListBox1 = nullptr;
     TSplitter *Splitter1 = nullptr;
     TWebBrowser *WebBrowser1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;

@@ -1,62 +1,30 @@
-#include "childwin.h"
+#include "page/pagewindow.h"
 
-#include "codepage.h"
-#include "fonts.h"
-#include "handlers.h"
-#include "icons.h"
-#include "splitter.h"
-#include "unit2.h"
-#include "webbrowser.h"
+#include "browser/webbrowser.h"
+#include "core/codepage.h"
+#include "page/addressbox.h"
+#include "page/bookmarkpanel.h"
+#include "page/download.h"
+#include "page/splitter.h"
+#include "text/textwindow.h"
+#include "ui/fonts.h"
+#include "ui/handlers.h"
+#include "ui/icons.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QContextMenuEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QRegularExpression>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
-#include <utility>
-
-#include <unistd.h>
+#include <QWebEngineDownloadRequest>
 
 using namespace kelvane;
 
 namespace {
-
-// A single-line box never holds a line break: what is pasted ends at the first one.
-qsizetype lineEndIn(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n\\x{0}]"));
-    return text.indexOf(lineEnd);
-}
-
-// Every bookmark row is 13 pixels high, whatever the font.
-class FixedHeightDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return { QStyledItemDelegate::sizeHint(option, index).width(), 13 };
-    }
-};
 
 QWidget *separator(QWidget *parent)
 {
@@ -109,11 +77,6 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
 }
 
 TMDIChild::~TMDIChild() = default;
-
-QString TMDIChild::bookmarkFileName()
-{
-    return QCoreApplication::applicationDirPath() + QLatin1String("/pages.kvn");
-}
 
 void TMDIChild::createToolBar()
 {
@@ -173,35 +136,14 @@ void TMDIChild::createToolBar()
     // The address box sits 7 pixels down, like a box among taller buttons.
     auto *holder = new QWidget(ToolBar1);
     holder->setFixedWidth(233);
-    ComboBox1 = new QComboBox(holder);
+    ComboBox1 = new AddressBox(holder);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setAccessibleName(QStringLiteral("Адрес"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setCompleter(nullptr);
-    ComboBox1->setMaxVisibleItems(8);
-    ComboBox1->setModel(&m_history);
+    ComboBox1->setHistory(&m_history);
     ComboBox1->setGeometry(0, 7, 233, ComboBox1->sizeHint().height());
     ComboBox1->setEditText(QStringLiteral("http://"));
-    QLineEdit *edit = ComboBox1->lineEdit();
-    // The box's own Enter and focus-out handling would swap the typed text for a
-    // history entry in that entry's letter case.
-    QObject::disconnect(edit, &QLineEdit::returnPressed, ComboBox1, nullptr);
-    QObject::disconnect(edit, &QLineEdit::editingFinished, ComboBox1, nullptr);
-    // A line edit cuts its text at 32767 characters; a longer address would show cut
-    // and be navigated to cut. The engine itself takes addresses up to 2 MiB.
-    edit->setMaxLength(2 * 1024 * 1024);
-    ComboBox1->installEventFilter(this);
-    ComboBox1->view()->installEventFilter(this);
-    // Pastes go through pasteAddress(); a drop would go round it.
-    edit->installEventFilter(this);
-    edit->setAcceptDrops(false);
-    connect(edit, &QLineEdit::textEdited, this, &TMDIChild::completeAddress);
-    connect(edit, &QLineEdit::textChanged, this, [edit](const QString &text) {
-        const qsizetype cut = lineEndIn(text);
-        if (cut >= 0)
-            edit->setText(text.left(cut));
-    });
+    connect(ComboBox1, &AddressBox::enterPressed, this,
+            reportFailures([this] { ComboBox1KeyDown(); }));
     ToolBar1->addWidget(holder);
 
     SpeedButton1 =
@@ -245,20 +187,11 @@ void TMDIChild::createPanel(QWidget *middle)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    ListBox1 = new QListView(middle);
+    ListBox1 = new BookmarkPanel(middle);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("Закладки"));
-    ListBox1->setModel(&m_bookmarks);
-    ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setFixedWidth(169);
-    ListBox1->setBackgroundRole(QPalette::Midlight);
-    QPalette pal = ListBox1->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
-    ListBox1->setPalette(pal);
-    ListBox1->viewport()->installEventFilter(this);
+    ListBox1->setModel(&m_bookmarks.list());
+    connect(ListBox1, &BookmarkPanel::mouseUp, this, &TMDIChild::ListBox1MouseUp);
     ListBox1->hide();
     row->addWidget(ListBox1);
 
@@ -278,6 +211,8 @@ void TMDIChild::createPanel(QWidget *middle)
             reportFailuresLater([this] { WebBrowser1DownloadBegin(); }));
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
             reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
+    connect(WebBrowser1, &TWebBrowser::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *download) { askWhereToSave(download, window()); });
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
             TMDIChild *child = nullptr;
@@ -302,19 +237,12 @@ void TMDIChild::FormCreate()
         SpeedButton1->setFixedHeight(25);
         ComboBox1->move(0, 2);
     }
-    try {
-        m_bookmarks.load(bookmarkFileName());
-    } catch (...) {
-        // No bookmark file yet, or an unreadable one: the panel stays as it is.
-    }
+    m_bookmarks.reload();
 }
 
 void TMDIChild::FormActivate()
 {
-    try {
-        m_bookmarks.load(bookmarkFileName());
-    } catch (...) {
-    }
+    m_bookmarks.reload();
     ListBox1->clearSelection();
     if (m_firstActivation) {
         m_firstActivation = false;
@@ -344,122 +272,9 @@ void TMDIChild::setStatusText(const QString &text)
     m_statusPanel->setText(text);
 }
 
-bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
+void TMDIChild::navigate(const QString &address)
 {
-    // The address box's filter is installed before the list exists.
-    if (ListBox1 && watched == ListBox1->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            ListBox1MouseUp(mouse->button(), mouse->position().toPoint());
-            return false;
-        }
-        // Only the left button selects: a right or middle click must not pick
-        // the entry that "Удалить закладку" removes.
-        if ((event->type() == QEvent::MouseButtonPress
-             || event->type() == QEvent::MouseButtonDblClick)
-            && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
-            ListBox1->setFocus(Qt::MouseFocusReason);
-            return true;
-        }
-    }
-    if (watched == ComboBox1->view()) {
-        // The list opens on the entry the box holds, if any: not on whichever
-        // entry was picked last, which Enter would then open in place of the text.
-        if (event->type() == QEvent::Show) {
-            QAbstractItemView *list = ComboBox1->view();
-            const qsizetype row = m_history.find(codepage::encode(ComboBox1->currentText()));
-            list->selectionModel()->setCurrentIndex(row < 0 ? QModelIndex()
-                                                            : list->model()->index(int(row), 0),
-                                                    QItemSelectionModel::ClearAndSelect);
-        }
-        // With its list open the box hands Enter to the list, which puts the
-        // highlighted entry into the box: that is what is navigated to, after;
-        // with none highlighted, the text as it stands.
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                QMetaObject::invokeMethod(this, reportFailures([this] {
-                                              ComboBox1->hidePopup();
-                                              ComboBox1KeyDown();
-                                          }),
-                                          Qt::QueuedConnection);
-        }
-    }
-    if (watched == ComboBox1->lineEdit()) {
-        if (event->type() == QEvent::ContextMenu) {
-            // The edit menu of the box, with its "Paste" going through pasteAddress().
-            std::unique_ptr<QMenu> menu(ComboBox1->lineEdit()->createStandardContextMenu());
-            const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
-            for (QAction *action : menu->actions()) {
-                if (action->text().section(u'\t', 0, 0) == paste) {
-                    action->disconnect();
-                    connect(action, &QAction::triggered, this,
-                            [this] { pasteAddress(QClipboard::Clipboard); });
-                }
-            }
-            menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
-            && QGuiApplication::clipboard()->supportsSelection()) {
-            pasteAddress(QClipboard::Selection);
-            return true;
-        }
-    }
-    // The box itself has the focus; its line edit only gets keys handed on.
-    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Paste)) {
-            m_typed = false;
-            pasteAddress(QClipboard::Clipboard);
-            return true;
-        }
-        // Key code 13 is both Enter keys, whatever the modifiers; the box still gets the key.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            reportFailures([this] { ComboBox1KeyDown(); })();
-        m_typed = !key->text().isEmpty() && key->text().front().isPrint()
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    }
-    // What an input method commits (dead keys, compose, composition) is typed too.
-    if (watched == ComboBox1 && event->type() == QEvent::InputMethod)
-        m_typed = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
-    return QMdiSubWindow::eventFilter(watched, event);
-}
-
-void TMDIChild::pasteAddress(QClipboard::Mode mode)
-{
-    // The line edit's own paste copies the box's text once for every character
-    // that does not fit: a long clipboard froze the window. What fits, up to the
-    // first line break, goes in at once.
-    QString text = QGuiApplication::clipboard()->text(mode);
-    const qsizetype cut = lineEndIn(text);
-    if (cut >= 0)
-        text.truncate(cut);
-    QLineEdit *edit = ComboBox1->lineEdit();
-    const qsizetype room = edit->maxLength() - (edit->text().size() - edit->selectedText().size());
-    text.truncate(std::max<qsizetype>(0, room));
-    edit->insert(text);
-}
-
-void TMDIChild::completeAddress(const QString &text)
-{
-    // Only typing completes: erasing a completion must not bring it back, and
-    // pasted text stays as pasted.
-    if (!std::exchange(m_typed, false) || text.isEmpty())
-        return;
-    QLineEdit *edit = ComboBox1->lineEdit();
-    if (edit->cursorPosition() != text.size())
-        return;
-    const qsizetype found = m_history.findPrefix(codepage::encode(text));
-    if (found < 0)
-        return;
-    const QString entry = codepage::decode(m_history.get(found));
-    if (entry.size() <= text.size())
-        return;
-    // The typed characters stay as typed; the rest is selected, so the next key replaces it.
-    edit->setText(text + entry.mid(text.size()));
-    edit->setSelection(int(edit->text().size()), -int(entry.size() - text.size()));
+    WebBrowser1->Navigate(address);
 }
 
 void TMDIChild::ToolButton1Click()
@@ -538,34 +353,19 @@ void TMDIChild::N5Click()
     }
 }
 
-void TMDIChild::saveBookmarks()
-{
-    const QString file = bookmarkFileName();
-    // A bookmark file that is there but may not be read holds bookmarks this window
-    // never showed: writing its list over it would lose them.
-    if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), R_OK) != 0)
-        throw createFailure(file);
-    m_bookmarks.save(file);
-}
-
 void TMDIChild::N4Click()
 {
-    m_bookmarks.addReplacing(codepage::encode(ComboBox1->currentText()));
-    saveBookmarks();
+    m_bookmarks.add(codepage::encode(ComboBox1->currentText()));
 }
 
 void TMDIChild::N6Click()
 {
-    // The selection, not the current row: the list makes row 0 current on focus.
-    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
-    if (!selected.isEmpty())
-        m_bookmarks.remove(selected.first().row());
+    m_bookmarks.remove(ListBox1->selectedRow());
 }
 
 void TMDIChild::N7Click()
 {
     m_bookmarks.clear();
-    saveBookmarks();
 }
 
 void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
@@ -576,7 +376,7 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
     if (!index.isValid())
         return;
     ignoreFailures([this, row = index.row()] {
-        WebBrowser1->Navigate(codepage::decode(m_bookmarks.get(row)));
+        WebBrowser1->Navigate(codepage::decode(m_bookmarks.list().get(row)));
     })();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linelist.h"
+#include "core/linelist.h"
 
 #include <QMainWindow>
 
@@ -72,15 +72,15 @@ private:
     PageContext pageContext();
     void tileSubWindows(Qt::Orientation orientation);
 
-    void FileNew1Execute();
-    void FileOpen1Execute();
-    void FileClose1Execute();
-    void FileExit1Execute();
-    void WindowCascade1Execute();
-    void WindowTileHorizontal1Execute();
-    void WindowTileVertical1Execute();
-    void WindowMinimizeAll1Execute();
-    void HelpAbout1Execute();
+    void FileNew1Execute(); // "&Создать окно"
+    void FileOpen1Execute(); // "&Открыть с диска"
+    void FileClose1Execute(); // "&Закрыть"
+    void FileExit1Execute(); // "В&ыход из программы"
+    void WindowCascade1Execute(); // "&Каскадом"
+    void WindowTileHorizontal1Execute(); // "По &Горизонтали"
+    void WindowTileVertical1Execute(); // "По &Вертикали"
+    void WindowMinimizeAll1Execute(); // "&Свернуть все"
+    void HelpAbout1Execute(); // "&О программе..."
 
     kelvane::LineList m_settings;
     QMdiArea *m_clientArea = nullptr;

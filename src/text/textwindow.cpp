@@ -1,10 +1,10 @@
-#include "unit2.h"
+#include "text/textwindow.h"
 
-#include "filedialog.h"
-#include "fonts.h"
-#include "handlers.h"
-#include "savefile.h"
-#include "textfile.h"
+#include "ui/filedialog.h"
+#include "ui/fonts.h"
+#include "ui/handlers.h"
+#include "core/savefile.h"
+#include "core/textfile.h"
 
 #include <QAction>
 #include <QApplication>

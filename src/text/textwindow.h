@@ -45,9 +45,9 @@ public:
 private:
     void createSaveDialog();
 
-    void N1Click();
-    void N2Click();
-    void N3Click();
+    void N1Click(); // "Сохранить на диск"
+    void N2Click(); // "Открыть"
+    void N3Click(); // "Выйти"
 
     OpenDialog m_openDialog;
 

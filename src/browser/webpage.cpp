@@ -1,0 +1,49 @@
+#include "browser/webpage.h"
+
+#include "core/address.h"
+
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+namespace kelvane {
+namespace {
+
+// Every page is on the default profile, which announces each download once:
+// the page that started it passes it on.
+void routeDownloads()
+{
+    static const bool connected = [] {
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                         [](QWebEngineDownloadRequest *download) {
+                             if (auto *page = qobject_cast<WebPage *>(download->page()))
+                                 Q_EMIT page->downloadRequested(download);
+                         });
+        return true;
+    }();
+    Q_UNUSED(connected);
+}
+
+} // namespace
+
+WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+{
+    routeDownloads();
+}
+
+WebPage::~WebPage() = default;
+
+bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    // Frames inside a page are reported like the page itself; only a file that
+    // would never open is refused.
+    Q_EMIT navigationRequested(url, isMainFrame);
+    return !opensForever(url);
+}
+
+QWebEnginePage *WebPage::createWindow(WebWindowType)
+{
+    return m_newWindow ? m_newWindow() : nullptr;
+}
+
+} // namespace kelvane

@@ -1,0 +1,209 @@
+#include "core/address.h"
+
+#include "core/codepage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace kelvane {
+namespace {
+
+// The error code of an address that is no URL, shown only when nothing else describes it.
+constexpr quint32 invalidUrl = 0x800c0002;
+
+// The engine silently ignores such an address ("http://" alone).
+bool needsHostButHasNone(const QUrl &url)
+{
+    static const QStringList schemes = { QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("ftp"), QStringLiteral("ws"),
+                                         QStringLiteral("wss") };
+    return url.host().isEmpty() && schemes.contains(url.scheme());
+}
+
+// Shown as itself in a reported address: a character the code page holds
+// that cannot be mistaken for another one (no controls, blanks or invisible marks).
+bool readable(QChar c)
+{
+    if (c.unicode() < 0x80 || !c.isPrint() || c.isSpace() || c.category() == QChar::Other_Format)
+        return false;
+    return codepage::decode(codepage::encode(QStringView(&c, 1))) == c;
+}
+
+bool isCyrillic(QChar c)
+{
+    return c.unicode() >= 0x400 && c.unicode() <= 0x4FF;
+}
+
+// A host is shown in letters only when it cannot pass for another: every label
+// is Latin or Cyrillic, never both, and a Cyrillic name sits under a Cyrillic
+// top-level domain ("аpple.com" with a Cyrillic "а" keeps its ASCII form).
+bool readableHost(const QString &host)
+{
+    const QStringList labels = host.split(u'.');
+    bool anyCyrillic = false;
+    bool lastCyrillic = false;
+    for (const QString &label : labels) {
+        bool latin = false;
+        bool cyrillic = false;
+        for (const QChar c : label) {
+            if (isCyrillic(c) && readable(c))
+                cyrillic = true;
+            else if (c.isLetter() && c.unicode() < 0x80)
+                latin = true;
+            else if (!(c.isDigit() && c.unicode() < 0x80) && c != u'-')
+                return false;
+        }
+        if (latin && cyrillic)
+            return false;
+        anyCyrillic = anyCyrillic || cyrillic;
+        if (!label.isEmpty())
+            lastCyrillic = cyrillic;
+    }
+    return !anyCyrillic || lastCyrillic;
+}
+
+int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+// The byte of "%XX" at i, or -1.
+int escapedByte(const QString &text, qsizetype i)
+{
+    if (i + 2 >= text.size() || text[i] != u'%')
+        return -1;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// Turns each escaped UTF-8 sequence of a readable character back into that
+// character; everything else, ASCII escapes included, stays as it is.
+QString unescapeReadable(const QString &encoded)
+{
+    QString out;
+    out.reserve(encoded.size());
+    qsizetype i = 0;
+    while (i < encoded.size()) {
+        const int lead = escapedByte(encoded, i);
+        // Every character of the code page lies in the BMP: two or three bytes.
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+        if (length) {
+            QByteArray bytes(1, char(lead));
+            for (int k = 1; k < length; ++k) {
+                const int next = escapedByte(encoded, i + 3 * k);
+                if (next < 0x80 || next > 0xBF)
+                    break;
+                bytes.append(char(next));
+            }
+            if (bytes.size() == length) {
+                const QString c = QString::fromUtf8(bytes);
+                if (c.size() == 1 && readable(c.front())) {
+                    out.append(c);
+                    i += 3 * length;
+                    continue;
+                }
+            }
+        }
+        out.append(encoded[i]);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QUrl urlFromAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return QUrl();
+    const bool local = address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
+        || address.startsWith(QLatin1String("../"))
+        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
+    if (local)
+        return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
+    // An address that names its scheme is taken as written or not at all: for one that
+    // does not parse, the guesses below make up another ("http://exa mple.com" would
+    // become "http://http//exa mple.com").
+    static const QRegularExpression schemeForm(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QString trimmed = address.trimmed();
+    if (schemeForm.match(trimmed).hasMatch() && !QUrl(trimmed).isValid())
+        return QUrl();
+    return QUrl::fromUserInput(address, QDir::currentPath());
+}
+
+QString addressFromUrl(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
+    // Hosts come in their ASCII form; QUrl decodes one only where its registry
+    // guards against look-alike names.
+    const QString asciiHost = url.host(QUrl::FullyEncoded);
+    const QString shownHost = url.host(QUrl::PrettyDecoded);
+    if (shownHost != asciiHost && readableHost(shownHost)) {
+        qsizetype at = url.scheme().size() + 3; // "scheme://"
+        const QString userInfo = url.userInfo(QUrl::FullyEncoded);
+        if (!userInfo.isEmpty())
+            at += unescapeReadable(userInfo).size() + 1;
+        if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
+            text.replace(at, asciiHost.size(), shownHost);
+    }
+    return text;
+}
+
+QString engineFailureText(const QString &description, const QString &systemText, quint32 code)
+{
+    qsizetype end = description.size();
+    while (end > 0) {
+        const QChar c = description[end - 1];
+        if (!(c.isSpace() || c.category() == QChar::Other_Control || c == u'.'))
+            break;
+        --end;
+    }
+    if (end > 0)
+        return description.left(end);
+    if (!systemText.isEmpty())
+        return systemText;
+    return QStringLiteral("OLE error %1").arg(code, 8, 16, QLatin1Char('0'));
+}
+
+bool isEmptyPage(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("about")
+        && url.path().compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0;
+}
+
+bool isNavigable(const QUrl &url)
+{
+    return url.isValid() && !url.isEmpty() && !needsHostButHasNone(url);
+}
+
+bool opensForever(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    struct stat info;
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0)
+        return false;
+    return !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode)
+             || S_ISBLK(info.st_mode));
+}
+
+QString invalidAddressText()
+{
+    return engineFailureText(QStringLiteral("Invalid URL"), QString(), invalidUrl);
+}
+
+} // namespace kelvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The rules between what the user types or is shown and the URL the engine
+// takes: none of them needs the engine, so they live here and are tested alone.
+namespace kelvane {
+
+// The address as typed, made into a URL: local names first, then the usual
+// guesses; an empty URL when it names its scheme and does not parse.
+QUrl urlFromAddress(const QString &address);
+
+// The address a navigation reports: a local file as its plain path; anything
+// else as URL text in which what Windows-1251 cannot hold stays percent-encoded.
+QString addressFromUrl(const QUrl &url);
+
+// "about:blank" in any letter case: the engine shows it as the empty page.
+bool isEmptyPage(const QUrl &url);
+
+// Whether the engine can be asked to load url: an invalid or empty URL, or a
+// web scheme with no host ("http://" alone, which the engine silently ignores), cannot.
+bool isNavigable(const QUrl &url);
+
+// A local file the engine must never open: opening a FIFO waits for a writer, and
+// the engine's worker thread then never comes back, so the program cannot even
+// quit. Sockets and anything else that is neither a file, a folder nor a device
+// are kept away as well.
+bool opensForever(const QUrl &url);
+
+// The text of a failed engine operation: the description without trailing
+// blanks, control characters and full stops; else the system's text; else
+// "OLE error %.8x".
+QString engineFailureText(const QString &description, const QString &systemText, quint32 code);
+
+// The failure text of an address the engine cannot take.
+QString invalidAddressText();
+
+} // namespace kelvane

@@ -1,0 +1,412 @@
+#include "frame/mainform.h"
+
+#include "frame/about.h"
+#include "page/activation.h"
+#include "page/pagewindow.h"
+#include "ui/filedialog.h"
+#include "ui/handlers.h"
+#include "ui/icons.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+using namespace kelvane;
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kelvane"));
+
+    m_clientArea = new QMdiArea(this);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_clientArea);
+
+    createActions();
+    createMenus();
+    connect(m_clientArea, &QMdiArea::subWindowActivated, this, &TMainForm::updateActions);
+    m_activation = new ActivationTracker(this);
+    updateActions();
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // ~QWidget closes the page windows after this object has stopped being a
+    // TMainForm; the area's activation signal must not reach it then.
+    disconnect(m_clientArea, nullptr, this, nullptr);
+}
+
+void TMainForm::FormCreate()
+{
+    try {
+        m_settings.load(QStringLiteral("config.ini"));
+    } catch (const Failure &) {
+        showMessage(QStringLiteral("Невозможно загрузить данные из Config.ini!"));
+    }
+}
+
+QAction *TMainForm::makeAction(const char *name, const QString &caption, const QString &hint,
+                               void (TMainForm::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+    action->setStatusTip(longHint(hint));
+    // A command's state is recomputed when it is invoked, so a stale state never runs it.
+    connect(action, &QAction::triggered, this, reportFailures([this, action, handler] {
+                updateActions();
+                if (action->isEnabled() && handler)
+                    (this->*handler)();
+            }));
+    return action;
+}
+
+void TMainForm::createActions()
+{
+    FileNew1 = makeAction("FileNew1", QStringLiteral("&Создать окно"),
+                          QStringLiteral("Создать пустое окно"), &TMainForm::FileNew1Execute);
+    FileNew1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileNew1->setIcon(themeIcon(QStringLiteral("window-new"), QStyle::SP_FileIcon));
+
+    FileOpen1 = makeAction("FileOpen1", QStringLiteral("&Открыть с диска"),
+                           QStringLiteral("Открыть с диска"), &TMainForm::FileOpen1Execute);
+    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpen1->setIcon(themeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton));
+
+    FileClose1 =
+        makeAction("FileClose1", QStringLiteral("&Закрыть"),
+                   QStringLiteral("Закрыть активную страницу"), &TMainForm::FileClose1Execute);
+
+    // No command is bound to it: it stays greyed.
+    FileSave1 = makeAction("FileSave1", QStringLiteral("&Сохранить как..."),
+                           QStringLiteral("Сохранить открытую страницу на диск"), nullptr);
+    FileSave1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSave1->setIcon(themeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton));
+
+    FileExit1 = makeAction("FileExit1", QStringLiteral("В&ыход из программы"),
+                           QStringLiteral("Выйти из Kelvane"), &TMainForm::FileExit1Execute);
+
+    WindowCascade1 = makeAction("WindowCascade1", QStringLiteral("&Каскадом"),
+                                QStringLiteral("Cascade"), &TMainForm::WindowCascade1Execute);
+    WindowCascade1->setIcon(
+        themeIcon(QStringLiteral("window-duplicate"), QStyle::SP_TitleBarNormalButton));
+    WindowTileHorizontal1 =
+        makeAction("WindowTileHorizontal1", QStringLiteral("По &Горизонтали"),
+                   QStringLiteral("Tile Horizontally"), &TMainForm::WindowTileHorizontal1Execute);
+    WindowTileHorizontal1->setIcon(themeIcon(QStringLiteral("view-split-top-bottom"),
+                                             QStyle::SP_ToolBarVerticalExtensionButton));
+    WindowTileVertical1 =
+        makeAction("WindowTileVertical1", QStringLiteral("По &Вертикали"),
+                   QStringLiteral("Tile Vertically"), &TMainForm::WindowTileVertical1Execute);
+    WindowTileVertical1->setIcon(themeIcon(QStringLiteral("view-split-left-right"),
+                                           QStyle::SP_ToolBarHorizontalExtensionButton));
+    WindowMinimizeAll1 =
+        makeAction("WindowMinimizeAll1", QStringLiteral("&Свернуть все"),
+                   QStringLiteral("Minimize All"), &TMainForm::WindowMinimizeAll1Execute);
+
+    HelpAbout1 = makeAction(
+        "HelpAbout1", QStringLiteral("&О программе..."),
+        QStringLiteral("About|Displays program information, version number, and copyright"),
+        &TMainForm::HelpAbout1Execute);
+
+    // Ctrl+N, Ctrl+O and Ctrl+S act from every window of the program.
+    for (QAction *action : { FileNew1, FileOpen1, FileSave1 })
+        action->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QString &hint)
+{
+    QMenu *menu = menuBar()->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setStatusTip(longHint(hint));
+    connect(menu, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    // Opening a menu highlights its title: its hint is shown before any entry's.
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu] { setHint(menu->menuAction()->statusTip()); });
+    connect(menu, &QMenu::hovered, this, [this](QAction *action) { setHint(action->statusTip()); });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        // Moving along the bar closes this menu once the bar has moved to the next.
+        QAction *current = menuBar()->activeAction();
+        if (!current || current == menu->menuAction())
+            setHint(QString());
+    });
+    // The menu sends nothing when the mouse comes to a separator.
+    menu->installEventFilter(this);
+    return menu;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            const QAction *under =
+                menu->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (under && under->isSeparator())
+                setHint(QString());
+        }
+    } else if (watched == menuBar()) {
+        // Alt moves into the bar after highlighting its first title;
+        // leaving the bar, other than into one of its menus, ends the menus.
+        if (event->type() == QEvent::FocusIn) {
+            if (const QAction *current = menuBar()->activeAction())
+                setHint(current->statusTip());
+        } else if (event->type() == QEvent::FocusOut
+                   && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+            setHint(QString());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::createMenus()
+{
+    QMenu *File1 =
+        makeMenu("File1", QStringLiteral("&Страница"), QStringLiteral("File related commands"));
+    File1->addActions({ FileNew1, FileOpen1, FileClose1, FileSave1 });
+    File1->addSeparator();
+    File1->addAction(FileExit1);
+
+    QMenu *Window1 =
+        makeMenu("Window1", QStringLiteral("&Окно"), QStringLiteral("Выравнивание окон"));
+    Window1->addActions(
+        { WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1 });
+
+    QMenu *Help1 = makeMenu("Help1", QStringLiteral("&Справка"), QString());
+    Help1->addAction(HelpAbout1);
+
+    // Only moving through the menus shows hints: the mouse passing over the
+    // bar with no menu open does not.
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *action) {
+        if (QApplication::activePopupWidget() || menuBar()->hasFocus())
+            setHint(action->statusTip());
+    });
+    menuBar()->installEventFilter(this);
+}
+
+QFileDialog *TMainForm::openDialog()
+{
+    // Made on first use: building a file dialog is a good part of the frame's start-up.
+    if (!m_openDialog)
+        createOpenDialog();
+    return m_openDialog;
+}
+
+void TMainForm::createOpenDialog()
+{
+    m_openDialog = makeFileDialog(
+        this, QStringLiteral("Открыть в Kelvane"), "OpenDialog", QFileDialog::AcceptOpen,
+        { QStringLiteral("Страницы HTML (*.*htm*)"), QStringLiteral("Текст (*.txt)"),
+          QStringLiteral("Все файлы (*)") });
+}
+
+std::optional<QString> TMainForm::runOpenDialog()
+{
+    if (!executeOpenDialog())
+        return std::nullopt;
+    return openDialogFileName();
+}
+
+bool TMainForm::executeOpenDialog()
+{
+    QFileDialog *dialog = openDialog();
+    if (!m_openFileName.isEmpty())
+        dialog->selectFile(m_openFileName);
+    // Run over the window it is asked from, so that closing it hands the
+    // activation back there (the text window) and not to the frame.
+    QWidget *owner = QApplication::activeWindow();
+    bool lent = owner && owner != this && owner->isVisible() && owner->windowType() != Qt::Popup;
+    for (QWidget *w = owner; lent && w; w = w->parentWidget())
+        lent = w != dialog; // the platform may still count the closed dialog active
+    if (lent)
+        dialog->setParent(owner, dialog->windowFlags());
+    const int result = dialog->exec();
+    if (lent)
+        dialog->setParent(this, dialog->windowFlags());
+    if (result != QDialog::Accepted)
+        return false;
+    m_openFileName = dialog->selectedFiles().value(0);
+    return true;
+}
+
+int TMainForm::pageWindowCount() const
+{
+    return int(m_clientArea->subWindowList().size());
+}
+
+PageContext TMainForm::pageContext()
+{
+    PageContext context;
+    context.settings = &m_settings;
+    context.openDialog = [this] { return runOpenDialog(); };
+    context.newPageWindow = [this] { return newPageWindow(); };
+    context.textWindow = m_textWindow;
+    return context;
+}
+
+TMDIChild *TMainForm::CreatePageWindow(const QString &title)
+{
+    auto *child = new TMDIChild(pageContext());
+    m_clientArea->addSubWindow(child);
+    // Placed by the area, at most the size the window was designed for.
+    const QSize room = m_clientArea->viewport()->size();
+    child->resize(child->size().boundedTo(room * 3 / 4).expandedTo(QSize(200, 120)));
+    child->show();
+    m_clientArea->setActiveSubWindow(child);
+    m_activation->activated(child);
+    child->setWindowTitle(title);
+    // A relative name is the current directory's; a directory is no file.
+    if (QFileInfo(title).isFile())
+        child->navigate(title);
+    updateActions();
+    return child;
+}
+
+QList<TMDIChild *> TMainForm::pageWindows() const
+{
+    QList<TMDIChild *> pages;
+    for (QMdiSubWindow *window : m_clientArea->subWindowList()) {
+        if (auto *page = qobject_cast<TMDIChild *>(window))
+            pages.append(page);
+    }
+    return pages;
+}
+
+void TMainForm::updateActions()
+{
+    const bool anyWindow = pageWindowCount() > 0;
+    FileClose1->setEnabled(m_clientArea->currentSubWindow() != nullptr);
+    FileSave1->setEnabled(false);
+    for (QAction *action :
+         { WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1 })
+        action->setEnabled(anyWindow);
+}
+
+QString TMainForm::longHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void TMainForm::setHint(const QString &hint)
+{
+    if (hint == m_lastHint)
+        return;
+    m_lastHint = hint;
+    // With no page window the hint is shown nowhere.
+    if (auto *page = qobject_cast<TMDIChild *>(m_clientArea->currentSubWindow()))
+        page->setStatusText(hint);
+    Q_EMIT hintChanged(hint);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the frame ends the program, whatever other window is still shown.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+TMDIChild *TMainForm::newPageWindow()
+{
+    return CreatePageWindow(QStringLiteral("Kelvane %1").arg(pageWindowCount() + 1));
+}
+
+void TMainForm::FileNew1Execute()
+{
+    newPageWindow();
+}
+
+void TMainForm::FileOpen1Execute()
+{
+    if (const auto name = runOpenDialog())
+        CreatePageWindow(*name);
+}
+
+void TMainForm::FileClose1Execute()
+{
+    if (QMdiSubWindow *window = m_clientArea->currentSubWindow())
+        window->close();
+}
+
+void TMainForm::FileExit1Execute()
+{
+    close();
+}
+
+void TMainForm::WindowCascade1Execute()
+{
+    m_clientArea->cascadeSubWindows();
+}
+
+void TMainForm::WindowTileHorizontal1Execute()
+{
+    tileSubWindows(Qt::Horizontal);
+}
+
+void TMainForm::WindowTileVertical1Execute()
+{
+    tileSubWindows(Qt::Vertical);
+}
+
+void TMainForm::tileSubWindows(Qt::Orientation orientation)
+{
+    // Horizontal tiling stacks the windows one above the other, vertical puts
+    // them side by side; minimised windows keep their place along the bottom,
+    // and the tiles stop above them.
+    QList<QMdiSubWindow *> windows;
+    QRect area = m_clientArea->viewport()->rect();
+    int iconRow = area.bottom() + 1;
+    const auto all = m_clientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if ((*it)->isHidden())
+            continue;
+        if (!(*it)->isMinimized())
+            windows.append(*it);
+        else if ((*it)->geometry().top() > area.center().y())
+            iconRow = std::min(iconRow, (*it)->geometry().top());
+    }
+    if (windows.isEmpty())
+        return;
+    area.setBottom(iconRow - 1);
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QRect slice;
+        if (orientation == Qt::Horizontal) {
+            const int top = area.top() + area.height() * i / n;
+            const int bottom = area.top() + area.height() * (i + 1) / n;
+            slice = QRect(area.left(), top, area.width(), bottom - top);
+        } else {
+            const int left = area.left() + area.width() * i / n;
+            const int right = area.left() + area.width() * (i + 1) / n;
+            slice = QRect(left, area.top(), right - left, area.height());
+        }
+        windows[i]->showNormal();
+        windows[i]->setGeometry(slice);
+    }
+}
+
+void TMainForm::WindowMinimizeAll1Execute()
+{
+    const auto windows = m_clientArea->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+}
+
+void TMainForm::HelpAbout1Execute()
+{
+    if (m_aboutBox)
+        m_aboutBox->execute();
+}

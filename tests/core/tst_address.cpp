@@ -1,0 +1,200 @@
+#include "core/address.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvane;
+
+// The address rules alone: what a typed address becomes, how a URL is shown,
+// and the failure texts, with no engine and no window.
+class TestAddress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void urlFromAddress_data();
+    void urlFromAddress();
+    void addressFromUrl_data();
+    void addressFromUrl();
+    void failureText_data();
+    void failureText();
+    void navigable_data();
+    void navigable();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_work; // the current directory of the address tests
+    QString m_startDir;
+};
+
+void TestAddress::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_startDir = QDir::currentPath();
+    QDir root(m_dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("work/sub")));
+    m_work = root.filePath(QStringLiteral("work"));
+    for (const QString &name : { QStringLiteral("a.html"), QStringLiteral("страница.html"),
+                                 QStringLiteral("a b.html") }) {
+        QFile file(QDir(m_work).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<p>Local page</p>");
+    }
+}
+
+void TestAddress::cleanup()
+{
+    QDir::setCurrent(m_startDir);
+}
+
+void TestAddress::urlFromAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("expected");
+
+    const QDir work(m_work);
+    const auto local = [&](const QString &name) {
+        return QUrl::fromLocalFile(work.filePath(name));
+    };
+    QTest::newRow("existing file") << "a.html" << local(QStringLiteral("a.html"));
+    QTest::newRow("cyrillic file") << "страница.html" << local(QStringLiteral("страница.html"));
+    QTest::newRow("file with a blank") << "a b.html" << local(QStringLiteral("a b.html"));
+    QTest::newRow("dot slash") << "./a.html" << local(QStringLiteral("a.html"));
+    QTest::newRow("dot slash, missing")
+        << "./missing.html" << local(QStringLiteral("missing.html"));
+    QTest::newRow("parent") << "../x" << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x")));
+    QTest::newRow("absolute") << "/tmp/a b.html"
+                              << QUrl::fromLocalFile(QStringLiteral("/tmp/a b.html"));
+    QTest::newRow("directory") << "sub" << local(QStringLiteral("sub"));
+    QTest::newRow("missing name is a host")
+        << "page.html" << QUrl(QStringLiteral("http://page.html"));
+    QTest::newRow("host") << "example.org" << QUrl(QStringLiteral("http://example.org"));
+    QTest::newRow("web address") << "http://example.org/путь?q=да"
+                                 << QUrl(QStringLiteral("http://example.org/путь?q=да"));
+    QTest::newRow("blank in path")
+        << "http://example.org/a b" << QUrl(QStringLiteral("http://example.org/a%20b"));
+    QTest::newRow("file url") << "file:///tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
+    QTest::newRow("about:blank") << "about:blank" << QUrl(QStringLiteral("about:blank"));
+    QTest::newRow("empty") << "" << QUrl();
+}
+
+void TestAddress::urlFromAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QUrl, expected);
+    QVERIFY(QDir::setCurrent(m_work));
+    QCOMPARE(kelvane::urlFromAddress(address), expected);
+}
+
+void TestAddress::addressFromUrl_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+
+    const auto encoded = [](const char *text) { return QUrl::fromEncoded(text, QUrl::StrictMode); };
+    QTest::newRow("cyrillic path")
+        << QUrl(QStringLiteral("http://example.org/привет")) << "http://example.org/привет";
+    QTest::newRow("outside the code page")
+        << QUrl(QStringLiteral("http://example.org/中")) << "http://example.org/%E4%B8%AD";
+    QTest::newRow("query") << QUrl(QStringLiteral("http://example.org/s?q=да&w=中#Ёж"))
+                           << "http://example.org/s?q=да&w=%E4%B8%AD#Ёж";
+    QTest::newRow("ascii escapes stay") << encoded("http://example.org/a%20b%2F%25?q=%26")
+                                        << "http://example.org/a%20b%2F%25?q=%26";
+    QTest::newRow("other encodings stay") << encoded("http://example.org/?q=%CF%F0%E8%E2%E5%F2")
+                                          << "http://example.org/?q=%CF%F0%E8%E2%E5%F2";
+    QTest::newRow("cut sequence stays")
+        << encoded("http://example.org/%D0x%D0") << "http://example.org/%D0x%D0";
+    // No-break space, soft hyphen and a control: all in the code page, none readable.
+    QTest::newRow("invisible stays") << encoded("http://example.org/%C2%A0%C2%AD%C2%98")
+                                     << "http://example.org/%C2%A0%C2%AD%C2%98";
+    QTest::newRow("cyrillic host") << QUrl(QStringLiteral("http://user:пароль@пример.рф:8080/я"))
+                                   << "http://user:пароль@пример.рф:8080/я";
+    QTest::newRow("mixed-script host")
+        << QUrl(QStringLiteral("http://аpple.com/")) << "http://xn--pple-43d.com/";
+    QTest::newRow("cyrillic under latin domain")
+        << QUrl(QStringLiteral("http://пример.com/")) << "http://xn--e1afmkfd.com/";
+    QTest::newRow("local file") << QUrl(QStringLiteral("file:///tmp/a b.html")) << "/tmp/a b.html";
+    QTest::newRow("local cyrillic file")
+        << QUrl::fromLocalFile(QStringLiteral("/tmp/страница.html")) << "/tmp/страница.html";
+    QTest::newRow("about:blank") << QUrl(QStringLiteral("about:blank")) << "about:blank";
+}
+
+void TestAddress::addressFromUrl()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    const QString address = kelvane::addressFromUrl(url);
+    QCOMPARE(address, expected);
+    // What is reported can be typed back and leads to the same place.
+    if (!url.isLocalFile())
+        QCOMPARE(kelvane::urlFromAddress(address).toEncoded(), url.toEncoded());
+}
+
+void TestAddress::failureText_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("description") << "Invalid URL"
+                                 << "System" << 1u << "Invalid URL";
+    QTest::newRow("trailing stops and blanks") << "Access is denied. . \t\r\n\x01"
+                                               << "" << 1u << "Access is denied";
+    QTest::newRow("inner stops stay") << "Version 1.2 failed."
+                                      << "" << 1u << "Version 1.2 failed";
+    QTest::newRow("leading blanks stay") << "  Ошибка..."
+                                         << "" << 1u << "  Ошибка";
+    QTest::newRow("nothing left: system text as it is")
+        << " .\n"
+        << "The parameter is incorrect. " << 1u << "The parameter is incorrect. ";
+    QTest::newRow("no texts") << ""
+                              << "" << 0x800C0002u << "OLE error 800c0002";
+    QTest::newRow("short code") << "..."
+                                << "" << 5u << "OLE error 00000005";
+}
+
+void TestAddress::failureText()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, systemText);
+    QFETCH(quint32, code);
+    QFETCH(QString, expected);
+    QCOMPARE(engineFailureText(description, systemText, code), expected);
+}
+
+void TestAddress::navigable_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("navigable");
+    QTest::addColumn<bool>("emptyPage");
+
+    QTest::newRow("web address") << "http://example.org/" << true << false;
+    QTest::newRow("http:// alone") << "http://" << false << false;
+    QTest::newRow("https: alone") << "https:" << false << false;
+    QTest::newRow("ws with no host") << "ws://" << false << false;
+    QTest::newRow("scheme that does not parse") << "http://exa mple.com" << false << false;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("about:blank") << "about:blank" << true << true;
+    QTest::newRow("about:BLANK") << "about:BLANK" << true << true;
+    QTest::newRow("about:blanket") << "about:blanket" << true << false;
+    QTest::newRow("local file") << "/tmp/x.html" << true << false;
+}
+
+void TestAddress::navigable()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, navigable);
+    QFETCH(bool, emptyPage);
+    QVERIFY(QDir::setCurrent(m_work));
+    const QUrl url = kelvane::urlFromAddress(address);
+    QCOMPARE(isNavigable(url), navigable);
+    QCOMPARE(isEmptyPage(url), emptyPage);
+}
+
+QTEST_GUILESS_MAIN(TestAddress)
+#include "tst_address.moc"
