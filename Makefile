@@ -4,6 +4,8 @@ PRESET       := default
 FUZZ_SECONDS := 60
 # Chromium will not start as root with its sandbox on; users never run as root.
 ROOT_ENV     := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1)
+# Warnings fail the build in CI, which sets CI; a developer sees them as warnings.
+WERROR       ?= $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build run test test-asan fuzz soak bench screenshots dist \
         install-desktop format clean
@@ -14,13 +16,15 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) -DKELVANE_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) --parallel
 
+# Only the program: the tests, benchmarks and tools are built by the targets that use them.
 # Started from data/, so its config.ini is the one read; bookmarks go beside the program.
-run: build
+run: configure
+	@cmake --build $(BUILD) --parallel --target kelvane
 	cd data && $(ROOT_ENV) ../$(BUILD)/src/kelvane
 
 # Everything CI checks: the suite, the suite again under the sanitizers, a short fuzz run.
@@ -30,7 +34,7 @@ test: build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 
 test-asan: deps
-	@cmake --preset asan >/dev/null
+	@cmake --preset asan -DKELVANE_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan --parallel
 	ctest --preset asan
 
