@@ -213,7 +213,6 @@ class TestBrowser : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanup();
 
     void navigateRefusesNoUrl_data();
     void navigateRefusesNoUrl();
@@ -237,8 +236,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString m_work; // the current directory of the address tests
-    QString m_startDir;
+    QString m_work; // local pages
     QString m_downloads;
     std::unique_ptr<HttpServer> m_server;
 };
@@ -246,26 +244,17 @@ private:
 void TestBrowser::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_startDir = QDir::currentPath();
     QDir root(m_dir.path());
-    QVERIFY(root.mkpath(QStringLiteral("work/sub")));
+    QVERIFY(root.mkpath(QStringLiteral("work")));
     m_work = root.filePath(QStringLiteral("work"));
-    for (const QString &name : { QStringLiteral("a.html"), QStringLiteral("страница.html"),
-                                 QStringLiteral("a b.html") }) {
-        QFile file(QDir(m_work).filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<p>Local page</p>");
-    }
+    QFile page(QDir(m_work).filePath(QStringLiteral("страница.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<p>Local page</p>");
     // Whatever the engine saves on its own lands here, never in the user's folders.
     QVERIFY(root.mkpath(QStringLiteral("downloads")));
     m_downloads = root.filePath(QStringLiteral("downloads"));
     QWebEngineProfile::defaultProfile()->setDownloadPath(m_downloads);
     m_server = std::make_unique<HttpServer>();
-}
-
-void TestBrowser::cleanup()
-{
-    QDir::setCurrent(m_startDir);
 }
 
 void TestBrowser::navigateRefusesNoUrl_data()
