@@ -6,11 +6,11 @@
 //
 // It writes "pages.kvn" beside itself (its own folder of the build) and removes it.
 
-#include "frame/application.h"
 #include "benchutil.h"
-#include "page/pagewindow.h"
 #include "core/codepage.h"
+#include "frame/application.h"
 #include "frame/mainform.h"
+#include "page/pagewindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>

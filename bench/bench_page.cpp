@@ -8,13 +8,13 @@
 // Figures are printed as "FIG name value" lines so that scripts/bench can set
 // them beside the floor's.
 
+#include "benchutil.h"
+#include "browser/webbrowser.h"
 #include "frame/about.h"
 #include "frame/application.h"
-#include "benchutil.h"
-#include "page/pagewindow.h"
 #include "frame/mainform.h"
+#include "page/pagewindow.h"
 #include "text/textwindow.h"
-#include "browser/webbrowser.h"
 
 #include <QComboBox>
 #include <QMdiArea>

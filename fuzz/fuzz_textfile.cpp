@@ -1,8 +1,8 @@
 // The text window's file rules: the text a file shows, and the bytes that text
 // is saved as.
 
-#include "reference.h"
 #include "core/textfile.h"
+#include "reference.h"
 
 #include <QTextDocument>
 

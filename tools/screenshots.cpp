@@ -5,13 +5,13 @@
 //
 //   kelvane-screenshots OUTPUT_DIR PAGES_DIR
 
+#include "browser/webbrowser.h"
+#include "core/codepage.h"
 #include "frame/about.h"
 #include "frame/application.h"
-#include "page/pagewindow.h"
-#include "core/codepage.h"
 #include "frame/mainform.h"
+#include "page/pagewindow.h"
 #include "text/textwindow.h"
-#include "browser/webbrowser.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -22,19 +22,18 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
     // The engine asks nothing before it shows an empty page, whether Back, a link or a
     // script leads there; its start is reported as the load begins, unless it already was.
-    connect(m_page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) {
-                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                    return;
-                const QUrl url = info.url();
-                if (isEmptyPage(url)) {
-                    if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive)
-                        != 0)
-                        Q_EMIT BeforeNavigate2(addressFromUrl(url));
-                    m_reportedBlank.clear();
-                }
-                Q_EMIT DownloadBegin();
-            });
+    connect(
+        m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                return;
+            const QUrl url = info.url();
+            if (isEmptyPage(url)) {
+                if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive) != 0)
+                    Q_EMIT BeforeNavigate2(addressFromUrl(url));
+                m_reportedBlank.clear();
+            }
+            Q_EMIT DownloadBegin();
+        });
     connect(m_view, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
 }
 

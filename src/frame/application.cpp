@@ -1,11 +1,11 @@
 #include "frame/application.h"
 
-#include "frame/about.h"
 #include "core/codepage.h"
-#include "ui/handlers.h"
-#include "ui/icons.h"
+#include "frame/about.h"
 #include "frame/mainform.h"
 #include "text/textwindow.h"
+#include "ui/handlers.h"
+#include "ui/icons.h"
 #include "version.h"
 
 #include <QLibraryInfo>

@@ -68,14 +68,14 @@ private:
     void ToolButton4Click(); // "Обновить"
     void ToolButton5Click(); // "Домой"
     void ComboBox1KeyDown(); // Enter in the address box
-    void N2Click();          // "&Открыть с диска"
-    void N10Click();         // "&Сохранить на диск"
-    void N1Click();          // "Показать как &текст"
-    void N5Click();          // "&Показать закладки"
-    void N4Click();          // "&Добавить закладку"
-    void N6Click();          // "&Удалить закладку"
-    void N7Click();          // "Удалить &все"
-    void N9Click();          // "&Чистая страница"
+    void N2Click(); // "&Открыть с диска"
+    void N10Click(); // "&Сохранить на диск"
+    void N1Click(); // "Показать как &текст"
+    void N5Click(); // "&Показать закладки"
+    void N4Click(); // "&Добавить закладку"
+    void N6Click(); // "&Удалить закладку"
+    void N7Click(); // "Удалить &все"
+    void N9Click(); // "&Чистая страница"
     void SpeedButton1Click(); // "З"
     void ListBox1MouseUp(Qt::MouseButton button, const QPoint &position);
 

@@ -1,10 +1,10 @@
 #include "text/textwindow.h"
 
+#include "core/savefile.h"
+#include "core/textfile.h"
 #include "ui/filedialog.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
-#include "core/savefile.h"
-#include "core/textfile.h"
 
 #include <QAction>
 #include <QApplication>
