@@ -4,6 +4,8 @@
 // the memory of a whole process tree, and a watch on the X server's windows.
 // Figures only; nothing here decides whether a figure is good enough.
 
+#include "support/memory.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +20,6 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <vector>
 
 #include <poll.h>
@@ -79,64 +80,6 @@ inline double maximum(const std::vector<double> &v)
     return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
 }
 
-// The process and every descendant of it (the engine's QtWebEngineProcess helpers).
-inline QList<pid_t> processTree(pid_t root)
-{
-    std::multimap<pid_t, pid_t> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const pid_t pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1)
-            children.emplace(pid_t(fields[1].toInt()), pid);
-    }
-    QList<pid_t> tree { root };
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        const auto range = children.equal_range(tree[i]);
-        for (auto it = range.first; it != range.second; ++it)
-            tree.append(it->second);
-    }
-    return tree;
-}
-
-// Of one process, in KiB: the proportional set size (shared pages split among the
-// processes that map them, so other programs running the same libraries lower it)
-// and the unique set size (pages no other process maps). -1 when it is gone.
-struct ProcessMemory
-{
-    long pss = -1;
-    long uss = -1;
-};
-
-inline ProcessMemory processMemory(pid_t pid)
-{
-    ProcessMemory m;
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return m;
-    const auto value = [](const QByteArray &line) {
-        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
-    };
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            m.pss = value(line);
-        else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
-            m.uss = std::max(m.uss, 0L) + value(line);
-    }
-    return m;
-}
-
 struct TreeMemory
 {
     double pssMiB = 0;
@@ -144,12 +87,13 @@ struct TreeMemory
     int processes = 0;
 };
 
-// With details, one line per process on stderr.
+// The process and its descendants, walked as the soak test walks them. With details, one
+// line per process on stderr.
 inline TreeMemory treeMemory(pid_t root = getpid(), bool details = true)
 {
     TreeMemory m;
-    for (pid_t pid : processTree(root)) {
-        const ProcessMemory p = processMemory(pid);
+    for (pid_t pid : kelvane::test::processTree(root)) {
+        const kelvane::test::ProcessMemory p = kelvane::test::processMemory(pid);
         if (p.pss < 0)
             continue;
         m.pssMiB += p.pss / 1024.0;

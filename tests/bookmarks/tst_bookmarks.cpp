@@ -7,13 +7,14 @@
 // as user "nobody", or a saver process forked, killed and forked again. Exec'ing keeps
 // each child a fresh process, so none inherits a running web engine's threads.
 
-#include "frame/application.h"
-#include "page/pagewindow.h"
 #include "core/codepage.h"
 #include "core/linelist.h"
+#include "frame/application.h"
 #include "frame/mainform.h"
+#include "page/pagewindow.h"
 
 #include "nobody.h"
+#include "support/files.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include <unistd.h>
 
 using namespace kelvane;
+using namespace kelvane::test;
 
 namespace {
 
@@ -57,26 +59,6 @@ void pinLocale()
 QString programDir()
 {
     return QCoreApplication::applicationDirPath();
-}
-
-QByteArray readFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size() && file.flush();
-}
-
-// Everything in a directory, hidden files included: a failed save must leave no temporary file.
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList decoded(const QByteArrayList &lines)

@@ -1,6 +1,8 @@
 #include "core/bookmarkfile.h"
 #include "core/failure.h"
 
+#include "support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,16 +10,7 @@
 
 using kelvane::BookmarkFile;
 using kelvane::Failure;
-
-namespace {
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-} // namespace
+using kelvane::test::readFile;
 
 // The bookmark file's rules with no window: what each command leaves in the
 // list and on disk.
@@ -67,8 +60,8 @@ void TestBookmarkFile::addReplacesIgnoringCase_data()
         << QByteArrayList { "http://A.org/Page", "http://b.org", "http://a.ORG/page" }
         << QByteArray("http://a.ORG/page\r\nhttp://b.org\r\n");
     // 0xC0 and 0xE0 are "А" and "а" in Windows-1251.
-    QTest::newRow("cyrillic letters fold too") << QByteArrayList { "\xC0", "\xE0" }
-                                               << QByteArray("\xE0\r\n");
+    QTest::newRow("cyrillic letters fold too")
+        << QByteArrayList { "\xC0", "\xE0" } << QByteArray("\xE0\r\n");
 }
 
 void TestBookmarkFile::addReplacesIgnoringCase()
@@ -78,7 +71,7 @@ void TestBookmarkFile::addReplacesIgnoringCase()
     BookmarkFile bookmarks(m_file);
     for (const QByteArray &address : added)
         bookmarks.add(address);
-    QCOMPARE(contents(m_file), onDisk);
+    QCOMPARE(readFile(m_file), onDisk);
     // The list shows what the file holds.
     QByteArrayList shown = onDisk.split('\n');
     shown.removeLast();
@@ -94,12 +87,12 @@ void TestBookmarkFile::removeWaitsForTheNextWrite()
     bookmarks.add("http://b.org");
     bookmarks.remove(0);
     QCOMPARE(bookmarks.list().lines(), QByteArrayList { "http://b.org" });
-    QCOMPARE(contents(m_file), QByteArray("http://a.org\r\nhttp://b.org\r\n"));
+    QCOMPARE(readFile(m_file), QByteArray("http://a.org\r\nhttp://b.org\r\n"));
     // A row outside the list takes nothing away.
     bookmarks.remove(5);
     bookmarks.remove(-1);
     bookmarks.add("http://c.org");
-    QCOMPARE(contents(m_file), QByteArray("http://b.org\r\nhttp://c.org\r\n"));
+    QCOMPARE(readFile(m_file), QByteArray("http://b.org\r\nhttp://c.org\r\n"));
 }
 
 void TestBookmarkFile::clearWritesAnEmptyFile()
@@ -109,7 +102,7 @@ void TestBookmarkFile::clearWritesAnEmptyFile()
     bookmarks.clear();
     QCOMPARE(bookmarks.list().count(), 0);
     QVERIFY(QFile::exists(m_file));
-    QCOMPARE(contents(m_file), QByteArray());
+    QCOMPARE(readFile(m_file), QByteArray());
 }
 
 void TestBookmarkFile::reloadKeepsTheListWhenTheFileCannotBeRead()

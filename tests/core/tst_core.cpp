@@ -4,6 +4,7 @@
 #include "core/savefile.h"
 
 #include "nobody.h"
+#include "support/files.h"
 
 #include <QAbstractItemModelTester>
 #include <QCollator>
@@ -27,6 +28,7 @@
 
 using kelvane::Failure;
 using kelvane::LineList;
+using namespace kelvane::test;
 namespace codepage = kelvane::codepage;
 
 namespace {
@@ -46,26 +48,6 @@ QString failureOf(F &&f)
         return failure.text();
     }
     return QStringLiteral("(no failure)");
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-// Everything in a directory, hidden files included: a failed save must leave no temporary file.
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 struct ChildRun

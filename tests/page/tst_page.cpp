@@ -1,11 +1,12 @@
-#include "frame/application.h"
-#include "page/pagewindow.h"
-#include "core/codepage.h"
-#include "frame/mainform.h"
-#include "ui/messages.h"
-#include "text/textwindow.h"
 #include "browser/webbrowser.h"
+#include "core/codepage.h"
+#include "frame/application.h"
+#include "frame/mainform.h"
+#include "page/pagewindow.h"
+#include "text/textwindow.h"
+#include "ui/messages.h"
 
+#include "support/files.h"
 #include "testutil.h"
 
 #include <QAccessible>
@@ -33,6 +34,7 @@
 #include <optional>
 
 using namespace kelvane;
+using namespace kelvane::test;
 
 namespace {
 
@@ -59,20 +61,9 @@ QStringList bookmarksOf(TMDIChild *page)
     return lines;
 }
 
-QByteArray bookmarkFile()
+QString bookmarkFile()
 {
-    QFile file(kelvane::BookmarkFile::defaultFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeBookmarkFile(const QByteArray &content)
-{
-    QFile file(kelvane::BookmarkFile::defaultFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the bookmark file");
-    file.write(content);
+    return kelvane::BookmarkFile::defaultFileName();
 }
 
 // Types the address and presses Enter, as a user does, then waits for the page.
@@ -230,7 +221,7 @@ TMDIChild *TestPage::newPage()
 
 void TestPage::init()
 {
-    QFile::remove(kelvane::BookmarkFile::defaultFileName());
+    QFile::remove(bookmarkFile());
     start("homepage=" + fixture("a.html").toUtf8() + "\r\n");
 }
 
@@ -238,7 +229,7 @@ void TestPage::cleanup()
 {
     m_windows.reset();
     m_config.reset();
-    QFile::remove(kelvane::BookmarkFile::defaultFileName());
+    QFile::remove(bookmarkFile());
 }
 
 void TestPage::newWindowsAreNumbered()
@@ -704,7 +695,7 @@ void TestPage::bookmarkAddReplacesAndSorts()
     QComboBox *box = addressBox(page);
     QAction *add = child<QAction>(page, "N4");
     // The first add creates the file.
-    QCOMPARE(bookmarkFile(), QByteArray("<missing>"));
+    QVERIFY(!QFileInfo::exists(bookmarkFile()));
     for (const char *address : { "abc", "ябоко", "Bcd", "ABC", "ёлка", "", "x中y" }) {
         box->setEditText(QString::fromUtf8(address));
         add->trigger();
@@ -712,14 +703,14 @@ void TestPage::bookmarkAddReplacesAndSorts()
     // Russian collation puts Cyrillic before Latin and ignores letter case; ABC replaced
     // abc; the empty entry comes first; a character outside the code page is kept as "?".
     QCOMPARE(bookmarksOf(page), QStringList({ "", "ёлка", "ябоко", "ABC", "Bcd", "x?y" }));
-    QCOMPARE(bookmarkFile(),
+    QCOMPARE(readFile(bookmarkFile()),
              "\r\n" + codepage::encode(u"ёлка\r\nябоко\r\n") + "ABC\r\nBcd\r\nx?y\r\n");
     QLocale::setDefault(QLocale::c());
 }
 
 void TestPage::bookmarkRemoveAndActivation()
 {
-    writeBookmarkFile("a\r\nb\r\nb\r\nc\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\nb\r\nc\r\n"));
     TMDIChild *one = newPage();
     TMDIChild *two = newPage();
     // Duplicates written by hand are all shown.
@@ -737,7 +728,7 @@ void TestPage::bookmarkRemoveAndActivation()
     list->selectionModel()->select(list->model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
     child<QAction>(one, "N6")->trigger();
     QCOMPARE(bookmarksOf(one), QStringList({ "a", "b", "b" }));
-    QCOMPARE(bookmarkFile(), QByteArray("a\r\nb\r\nb\r\nc\r\n"));
+    QCOMPARE(readFile(bookmarkFile()), QByteArray("a\r\nb\r\nb\r\nc\r\n"));
 
     // Going to the other window and back reloads the file: c is back.
     addressBox(two)->setFocus();
@@ -745,7 +736,7 @@ void TestPage::bookmarkRemoveAndActivation()
     addressBox(one)->setFocus();
     QTRY_COMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c" }));
     // Returning from a message box is no activation.
-    writeBookmarkFile("z\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "z\r\n"));
     {
         ModalHandler box([](QWidget *) {});
         showMessage(QStringLiteral("x"));
@@ -756,7 +747,7 @@ void TestPage::bookmarkRemoveAndActivation()
     QCOMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c" }));
 
     // Removing, then adding in the same window, writes the list without it.
-    writeBookmarkFile("a\r\nb\r\nb\r\nc\r\nd\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\nb\r\nc\r\nd\r\n"));
     addressBox(two)->setFocus();
     addressBox(one)->setFocus();
     QTRY_COMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c", "d" }));
@@ -764,7 +755,7 @@ void TestPage::bookmarkRemoveAndActivation()
     child<QAction>(one, "N6")->trigger();
     addressBox(one)->setEditText(QStringLiteral("B"));
     child<QAction>(one, "N4")->trigger();
-    QCOMPARE(bookmarkFile(), QByteArray("B\r\nc\r\nd\r\n"));
+    QCOMPARE(readFile(bookmarkFile()), QByteArray("B\r\nc\r\nd\r\n"));
     // The other window sees it as soon as it is activated.
     addressBox(two)->setFocus();
     QTRY_COMPARE(bookmarksOf(two), QStringList({ "B", "c", "d" }));
@@ -772,17 +763,18 @@ void TestPage::bookmarkRemoveAndActivation()
 
 void TestPage::bookmarkRemoveAll()
 {
-    writeBookmarkFile("a\r\nb\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\n"));
     TMDIChild *page = newPage();
     QCOMPARE(bookmarksOf(page).size(), 2);
     child<QAction>(page, "N7")->trigger();
     QCOMPARE(bookmarksOf(page).size(), 0);
-    QCOMPARE(bookmarkFile(), QByteArray());
+    QCOMPARE(readFile(bookmarkFile()), QByteArray());
 }
 
 void TestPage::bookmarkClicks()
 {
-    writeBookmarkFile(fixture("a.html").toUtf8() + "\r\n" + fixture("b.html").toUtf8() + "\r\n");
+    QVERIFY(writeFile(bookmarkFile(),
+                      fixture("a.html").toUtf8() + "\r\n" + fixture("b.html").toUtf8() + "\r\n"));
     TMDIChild *page = newPage();
     child<QToolButton>(page, "SpeedButton1")->click();
     auto *list = child<QListView>(page, "ListBox1");
@@ -863,8 +855,8 @@ void TestPage::bookmarkAddFailure()
 {
     TMDIChild *page = newPage();
     // A directory where the file should be: the add fails and says so.
-    QFile::remove(kelvane::BookmarkFile::defaultFileName());
-    QVERIFY(QDir().mkpath(kelvane::BookmarkFile::defaultFileName()));
+    QFile::remove(bookmarkFile());
+    QVERIFY(QDir().mkpath(bookmarkFile()));
     QString text;
     ModalHandler box([&](QWidget *modal) {
         text = modal->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
@@ -874,7 +866,7 @@ void TestPage::bookmarkAddFailure()
     QCOMPARE(text, QStringLiteral("Невозможно добавить!"));
     // The panel holds it although the file does not.
     QCOMPARE(bookmarksOf(page), QStringList { "kept" });
-    QDir().rmdir(kelvane::BookmarkFile::defaultFileName());
+    QDir().rmdir(bookmarkFile());
 }
 
 void TestPage::badInput_data()
@@ -1257,13 +1249,13 @@ void TestPage::keysInsideThePage()
 // Activation reloads the bookmarks, so the list shows when a page window was activated.
 void TestPage::activationRule()
 {
-    writeBookmarkFile("a\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "a\r\n"));
     TMDIChild *one = newPage();
     TMDIChild *two = newPage();
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
 
     // From a page window that has just closed.
-    writeBookmarkFile("closed\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "closed\r\n"));
     actionOf(&frame(), "FileClose1")->trigger();
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
     QCOMPARE(bookmarksOf(one), QStringList { "closed" });
@@ -1273,14 +1265,14 @@ void TestPage::activationRule()
     text->show();
     text->activateWindow();
     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == text);
-    writeBookmarkFile("text window\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "text window\r\n"));
     frame().activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(one));
     QCOMPARE(bookmarksOf(one), QStringList { "text window" });
     text->hide();
 
     // Not from the page menu, nor from a dialog that was cancelled.
-    writeBookmarkFile("not again\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "not again\r\n"));
     auto *menu = child<QMenu>(one, "PopupMenu1");
     menu->popup(one->mapToGlobal(QPoint(0, 0)));
     QTRY_VERIFY(menu->isVisible());
@@ -1301,7 +1293,7 @@ void TestPage::activationRule()
     QTRY_COMPARE(bookmarksOf(one), QStringList { "not again" });
 
     // A window opened through the open dialog: coming back from the dialog is no activation.
-    writeBookmarkFile("before the dialog\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "before the dialog\r\n"));
     {
         Modals modals(fixture("a.html"));
         actionOf(&frame(), "FileOpen1")->trigger();
@@ -1310,7 +1302,7 @@ void TestPage::activationRule()
     TMDIChild *opened = frame().pageWindows().last();
     QCOMPARE(frame().pageWindowCount(), 2);
     QCOMPARE(bookmarksOf(opened), QStringList { "before the dialog" });
-    writeBookmarkFile("after the dialog\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "after the dialog\r\n"));
     frame().activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(opened));
     QCOMPARE(bookmarksOf(opened), QStringList { "before the dialog" });
@@ -1324,7 +1316,7 @@ void TestPage::activationRule()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     TMDIChild *made = frame().pageWindows().last();
     QCOMPARE(made->windowTitle(), QStringLiteral("Kelvane 2"));
-    writeBookmarkFile("made elsewhere\r\n");
+    QVERIFY(writeFile(bookmarkFile(), "made elsewhere\r\n"));
     frame().activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(made));
     QCOMPARE(bookmarksOf(made), QStringList { "made elsewhere" });

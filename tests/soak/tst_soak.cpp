@@ -3,17 +3,17 @@
 // must hold afterwards is checked; the memory of the process tree (the program
 // and the engine's helper processes) is printed as figures only.
 
-#include "frame/application.h"
-#include "page/pagewindow.h"
-#include "core/codepage.h"
-#include "frame/mainform.h"
 #include "browser/webbrowser.h"
+#include "core/codepage.h"
+#include "frame/application.h"
+#include "frame/mainform.h"
+#include "page/pagewindow.h"
 
+#include "support/memory.h"
 #include "testutil.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QMap>
 #include <QMdiArea>
 #include <QPointer>
@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace kelvane;
+using namespace kelvane::test;
 
 namespace {
 
@@ -58,65 +59,22 @@ struct Memory
     }
 };
 
-// Pss and Private_Clean + Private_Dirty of one process; false once it has ended.
-bool memoryOf(qint64 pid, qint64 &pss, qint64 &privatePages)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return false;
-    pss = 0;
-    privatePages = 0;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        const qint64 value =
-            line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
-        if (line.startsWith("Pss:"))
-            pss = value;
-        else if (line.startsWith("Private_"))
-            privatePages += value;
-    }
-    return true;
-}
-
 Memory treePss()
 {
-    QMap<qint64, qint64> parentOf;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        bool number = false;
-        const qint64 pid = it.fileName().toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(it.filePath() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parentOf.insert(pid, fields[1].toLongLong());
-    }
-    QList<qint64> tree { QCoreApplication::applicationPid() };
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        for (auto p = parentOf.cbegin(); p != parentOf.cend(); ++p) {
-            if (p.value() == tree[i])
-                tree.append(p.key());
-        }
-    }
+    const QList<pid_t> tree = processTree(pid_t(QCoreApplication::applicationPid()));
     Memory memory;
     for (qsizetype i = 0; i < tree.size(); ++i) {
-        qint64 pss = 0;
-        qint64 privatePages = 0;
-        if (!memoryOf(tree[i], pss, privatePages))
+        const ProcessMemory process = processMemory(tree[i]);
+        if (process.pss < 0)
             continue; // ended meanwhile
         if (i == 0) {
-            memory.program = pss;
-            memory.programPrivate = privatePages;
+            memory.program = process.pss;
+            memory.programPrivate = process.uss;
         } else {
-            memory.engine += pss;
+            memory.engine += process.pss;
             ++memory.engineProcesses;
         }
-        memory.privatePages += privatePages;
+        memory.privatePages += process.uss;
     }
     return memory;
 }

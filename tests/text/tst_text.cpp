@@ -3,6 +3,7 @@
 #include "text/textwindow.h"
 
 #include "nobody.h"
+#include "support/files.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -25,6 +26,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace kelvane::test;
 
 namespace {
 
@@ -122,20 +125,6 @@ Modals::Handler saveAs(const QString &folder, const QString &name, const QString
 Modals::Handler cancel()
 {
     return [](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); };
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("(cannot open)");
-    return file.readAll();
-}
-
-bool write(const QString &fileName, const QByteArray &data)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 QString pageFixture()
@@ -295,7 +284,7 @@ void TestText::window()
 void TestText::saveDialog()
 {
     for (const char *name : { "PAGE.HTML", "b.htm", "c.txt", "README" })
-        QVERIFY(write(path(QString::fromLatin1(name)), {}));
+        QVERIFY(writeFile(path(QString::fromLatin1(name)), {}));
 
     auto shown = [](QFileDialog *d) {
         auto *view = d->findChild<QAbstractItemView *>(QStringLiteral("listView"));
@@ -392,7 +381,7 @@ void TestText::everyByteSurvivesOpenAndSave()
         if (b != '\r' && b != '\n')
             bytes += char(b);
     }
-    QVERIFY(write(path(QStringLiteral("binary.bin")), bytes + QByteArray("\0tail\r\n", 7)));
+    QVERIFY(writeFile(path(QStringLiteral("binary.bin")), bytes + QByteArray("\0tail\r\n", 7)));
 
     m_openChoice = path(QStringLiteral("binary.bin"));
     command("N2")->trigger();
@@ -410,7 +399,7 @@ void TestText::everyByteSurvivesOpenAndSave()
     Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy.bin")) });
     command("N1")->trigger();
     QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
-    QCOMPARE(contents(path(QStringLiteral("copy.bin"))), bytes);
+    QCOMPARE(readFile(path(QStringLiteral("copy.bin"))), bytes);
 }
 
 void TestText::lineBreaks_data()
@@ -459,14 +448,14 @@ void TestText::lineBreaks()
     QFETCH(QString, shown);
     QFETCH(QByteArray, saved);
 
-    QVERIFY(write(path(QStringLiteral("in.txt")), file));
+    QVERIFY(writeFile(path(QStringLiteral("in.txt")), file));
     memo()->setPlainText(QStringLiteral("earlier text"));
     form().loadFile(path(QStringLiteral("in.txt")));
     QCOMPARE(memo()->toPlainText(), shown);
     QCOMPARE(memo()->blockCount(), int(shown.count(QLatin1Char('\n')) + 1));
 
     form().saveFile(path(QStringLiteral("out.txt")));
-    QCOMPARE(contents(path(QStringLiteral("out.txt"))), saved);
+    QCOMPARE(readFile(path(QStringLiteral("out.txt"))), saved);
 }
 
 void TestText::typedTextSaved()
@@ -482,7 +471,7 @@ void TestText::typedTextSaved()
     memo()->insertPlainText(QStringLiteral("ё€\u00a0ä😀!"));
 
     form().saveFile(path(QStringLiteral("typed.txt")));
-    QCOMPARE(contents(path(QStringLiteral("typed.txt"))),
+    QCOMPARE(readFile(path(QStringLiteral("typed.txt"))),
              QByteArray("ab\r\nc\r\n\xb8\x88\xa0?"
                         "?!"));
 }
@@ -498,7 +487,7 @@ void TestText::wrapBreaksNotWritten()
     QTRY_VERIFY(layout->lineCount() > 3);
 
     form().saveFile(path(QStringLiteral("wrapped.txt")));
-    const QByteArray saved = contents(path(QStringLiteral("wrapped.txt")));
+    const QByteArray saved = readFile(path(QStringLiteral("wrapped.txt")));
     QCOMPARE(saved.size(), 360);
     QVERIFY(!saved.contains('\r'));
     QVERIFY(!saved.contains('\n'));
@@ -521,7 +510,7 @@ void TestText::longRunsWrap()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, atWords);
-    QVERIFY(write(path(QStringLiteral("page.htm")), bytes));
+    QVERIFY(writeFile(path(QStringLiteral("page.htm")), bytes));
     showForm();
     m_openChoice = path(QStringLiteral("page.htm"));
     command("N2")->trigger();
@@ -564,13 +553,13 @@ void TestText::defaultSuffix()
     QFETCH(QString, written);
 
     // An existing file is replaced without a question.
-    QVERIFY(write(path(written), "earlier file"));
+    QVERIFY(writeFile(path(written), "earlier file"));
     memo()->setPlainText(QStringLiteral("новый"));
     Modals modals({ saveAs(m_dir->path(), typed,
                            filter ? saveDialog1()->nameFilters().at(filter) : QString()) });
     command("N1")->trigger();
     QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
-    QCOMPARE(contents(path(written)), QByteArray("\xed\xee\xe2\xfb\xe9"));
+    QCOMPARE(readFile(path(written)), QByteArray("\xed\xee\xe2\xfb\xe9"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ written }));
 }
 
@@ -608,7 +597,7 @@ void TestText::saveDialogKeepsFilterNameFolder()
         Modals first({ saveAs(m_dir->path(), QStringLiteral("notes.txt"),
                               saveDialog1()->nameFilters().at(1)) });
         command("N1")->trigger();
-        QCOMPARE(contents(path(QStringLiteral("notes.txt"))), QByteArray("x"));
+        QCOMPARE(readFile(path(QStringLiteral("notes.txt"))), QByteArray("x"));
     }
 
     QString folder, filter, name;
@@ -649,7 +638,7 @@ void TestText::cyrillicFileNames()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("папка")));
     const QString source = path(QStringLiteral("папка/страница.htm"));
-    QVERIFY(write(source, "\xd2\xe5\xea\xf1\xf2\r\n"));
+    QVERIFY(writeFile(source, "\xd2\xe5\xea\xf1\xf2\r\n"));
 
     m_openChoice = source;
     command("N2")->trigger();
@@ -657,7 +646,7 @@ void TestText::cyrillicFileNames()
 
     Modals modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });
     command("N1")->trigger();
-    QCOMPARE(contents(path(QStringLiteral("папка/копия.html"))),
+    QCOMPARE(readFile(path(QStringLiteral("папка/копия.html"))),
              QByteArray("\xd2\xe5\xea\xf1\xf2\r\n"));
 }
 
@@ -696,7 +685,7 @@ void TestText::saveFailureShowsMessage()
 void TestText::diskFullKeepsEarlierFile()
 {
     const QString target = path(QStringLiteral("page.html"));
-    QVERIFY(write(target, "earlier file"));
+    QVERIFY(writeFile(target, "earlier file"));
     memo()->setPlainText(QString(64 * 1024, QLatin1Char('x')));
 
     // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
@@ -713,7 +702,7 @@ void TestText::diskFullKeepsEarlierFile()
         return 12; // the failure was reported as success
     });
     QCOMPARE(code, 0);
-    QCOMPARE(contents(target), QByteArray("earlier file"));
+    QCOMPARE(readFile(target), QByteArray("earlier file"));
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({ "page.html" }));
@@ -726,7 +715,7 @@ void TestText::writableFileInReadOnlyFolder()
     const QString folder = path(QStringLiteral("read-only"));
     const QString target = folder + QStringLiteral("/page.html");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("read-only")));
-    QVERIFY(write(target, "earlier file"));
+    QVERIFY(writeFile(target, "earlier file"));
     QVERIFY(QFile::setPermissions(m_dir->path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                       | QFile::ReadOther | QFile::ExeOther));
@@ -744,7 +733,7 @@ void TestText::writableFileInReadOnlyFolder()
         asNobody);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(code, 0);
-    QCOMPARE(contents(target), QByteArray("\xed\xee\xe2\xfb\xe9"));
+    QCOMPARE(readFile(target), QByteArray("\xed\xee\xe2\xfb\xe9"));
 }
 
 void TestText::showAsText()
@@ -776,8 +765,8 @@ void TestText::hiddenKeepsText()
 {
     QFETCH(bool, closeBox);
     QPointer<TForm2> guard(m_form.get());
-    QVERIFY(write(path(QStringLiteral("a.txt")), "first"));
-    QVERIFY(write(path(QStringLiteral("b.txt")), "second"));
+    QVERIFY(writeFile(path(QStringLiteral("a.txt")), "first"));
+    QVERIFY(writeFile(path(QStringLiteral("b.txt")), "second"));
 
     form().showFileAsText(path(QStringLiteral("a.txt")));
     QVERIFY(form().isVisible());
@@ -831,7 +820,7 @@ void TestText::pageSaveReplacesHiddenText()
     Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy")) });
     form().saveFileAs(pageFixture());
     QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
-    QCOMPARE(contents(path(QStringLiteral("copy.html"))), contents(pageFixture()));
+    QCOMPARE(readFile(path(QStringLiteral("copy.html"))), readFile(pageFixture()));
     QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
              QStringLiteral("<h1>Привет, мир!</h1>"));
     QVERIFY(!form().isVisible());
