@@ -15,6 +15,8 @@
 
 #include "nobody.h"
 #include "support/files.h"
+#include "support/modals.h"
+#include "support/widgets.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -190,9 +192,11 @@ int pageWindowChild(int argc, char **argv)
     const QByteArray settings = "showcaptions=1\r\n";
     ConfigDir config(&settings);
     // Nothing shows a box before the steps; should one show, it is closed and reported.
-    auto unexpected = std::make_unique<ModalHandler>([&](QWidget *modal) {
-        report[QLatin1String("setup")] = QStringLiteral("a box showed: ") + describeModal(modal);
-    });
+    auto unexpected = std::make_unique<ModalAnswerer>(
+        QList<ModalAnswerer::Answer> { ModalAnswerer::after([&](QWidget *modal) {
+            report[QLatin1String("setup")] =
+                QStringLiteral("a box showed: ") + describeModal(modal);
+        }) });
     std::unique_ptr<Windows> windows = createWindows();
     TMainForm &frame = *windows->MainForm;
     frame.resize(800, 600);
@@ -233,10 +237,10 @@ int pageWindowChild(int argc, char **argv)
                 break;
             }
             // The save has failed by the time its box shows: lift the limit for the rest.
-            ModalHandler box([&](QWidget *modal) {
+            ModalAnswerer box({ ModalAnswerer::after([&](QWidget *modal) {
                 ::setrlimit(RLIMIT_FSIZE, &unlimited);
                 shown = describeModal(modal);
-            });
+            }) });
             if (step.startsWith(QLatin1String("add:"))) {
                 addressBox(page)->setEditText(step.mid(4));
                 child<QAction>(page, "N4")->trigger();
@@ -575,8 +579,9 @@ void TestBookmarks::bookmarkFileIsADirectory()
 
     // Whatever a box shows is counted; loading from the directory must show none.
     QStringList shown;
-    auto expectNoBox =
-        std::make_unique<ModalHandler>([&](QWidget *modal) { shown << describeModal(modal); });
+    const ModalAnswerer::Answer record =
+        ModalAnswerer::after([&](QWidget *modal) { shown << describeModal(modal); });
+    auto expectNoBox = std::make_unique<ModalAnswerer>(QList<ModalAnswerer::Answer>(), record);
 
     const QByteArray settings = "showcaptions=1\r\n";
     ConfigDir config(&settings);
@@ -599,7 +604,7 @@ void TestBookmarks::bookmarkFileIsADirectory()
     QTRY_COMPARE(QApplication::focusWidget(), child<QComboBox>(one, "ComboBox1"));
 
     {
-        ModalHandler box([&](QWidget *modal) { shown << describeModal(modal); });
+        ModalAnswerer box({ record });
         child<QComboBox>(one, "ComboBox1")->setEditText(QStringLiteral("http://kept.ru/"));
         child<QAction>(one, "N4")->trigger();
         QCOMPARE(box.handled(), 1);
@@ -613,8 +618,7 @@ void TestBookmarks::bookmarkFileIsADirectory()
     // Activation tries the directory, fails and says nothing: the list stays as it was.
     // Its selection going proves the activation ran.
     shown.clear();
-    expectNoBox =
-        std::make_unique<ModalHandler>([&](QWidget *modal) { shown << describeModal(modal); });
+    expectNoBox = std::make_unique<ModalAnswerer>(QList<ModalAnswerer::Answer>(), record);
     auto *list = child<QListView>(one, "ListBox1");
     list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     QVERIFY(list->selectionModel()->hasSelection());
@@ -629,7 +633,7 @@ void TestBookmarks::bookmarkFileIsADirectory()
 
     // "Удалить все" has no message of its own: the failure reaches the default report.
     {
-        ModalHandler box([&](QWidget *modal) { shown << describeModal(modal); });
+        ModalAnswerer box({ record });
         child<QAction>(one, "N7")->trigger();
         QCOMPARE(box.handled(), 1);
     }

@@ -1,6 +1,8 @@
-#include "core/failure.h"
 #include "browser/webbrowser.h"
+#include "core/failure.h"
 #include "page/pagewindow.h"
+
+#include "support/modals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -26,6 +27,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using kelvane::test::ModalAnswerer;
 
 namespace {
 
@@ -171,8 +174,8 @@ QPoint centreOf(TWebBrowser *browser, const QString &id)
             // The answer may come after this wait has given up: it must not land in
             // locals that are gone by then.
             auto answer = std::make_shared<std::optional<QVariant>>();
-            browser->view()->page()->runJavaScript(
-                script, [answer](const QVariant &v) { *answer = v; });
+            browser->view()->page()->runJavaScript(script,
+                                                   [answer](const QVariant &v) { *answer = v; });
             if (!QTest::qWaitFor([&] { return answer->has_value(); }, loadTimeout))
                 return true;
             const QVariantList xy = (*answer)->toList();
@@ -604,15 +607,18 @@ void TestBrowser::downloadAsksWhereToSave()
         window->show();
     }
     QStringList asked;
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
+    ModalAnswerer answer({}, [&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            asked << QString::fromLatin1(modal->metaObject()->className());
+            ModalAnswerer::close()(modal);
             return;
+        }
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         asked << dialog->windowTitle() + QLatin1Char('|') + dialog->directory().path()
-                + QLatin1Char('|') + (dialog->parentWidget() == &page ? QStringLiteral("page") : QStringLiteral("elsewhere"))
+                + QLatin1Char('|')
+                + (dialog->parentWidget() == &page ? QStringLiteral("page")
+                                                   : QStringLiteral("elsewhere"))
                 + QLatin1Char('|') + (name ? name->text() : QString());
         if (save && name) {
             name->setText(saveAs);
@@ -621,7 +627,6 @@ void TestBrowser::downloadAsksWhereToSave()
             dialog->reject();
         }
     });
-    answer.start();
     QWebEngineDownloadRequest::DownloadState state = QWebEngineDownloadRequest::DownloadRequested;
     const auto watch =
         connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
@@ -630,9 +635,9 @@ void TestBrowser::downloadAsksWhereToSave()
     page.navigate(m_server->url(QStringLiteral("download")));
     QTRY_VERIFY_WITH_TIMEOUT(state != QWebEngineDownloadRequest::DownloadRequested, loadTimeout);
     disconnect(watch);
-    QCOMPARE(
-        asked,
-        QStringList { QStringLiteral("Сохранить|") + m_downloads + QStringLiteral("|page|data.bin") });
+    QCOMPARE(asked,
+             QStringList { QStringLiteral("Сохранить|") + m_downloads
+                           + QStringLiteral("|page|data.bin") });
     if (save) {
         QCOMPARE(state, QWebEngineDownloadRequest::DownloadInProgress);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveAs).size() == 7, loadTimeout);

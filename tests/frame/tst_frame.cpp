@@ -1,9 +1,9 @@
 #include "frame/about.h"
 #include "frame/application.h"
-#include "ui/handlers.h"
 #include "frame/mainform.h"
-#include "ui/messages.h"
 #include "text/textwindow.h"
+#include "ui/handlers.h"
+#include "ui/messages.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include "nobody.h"
+#include "support/modals.h"
 #include "testutil.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 using namespace kelvane;
+using namespace kelvane::test;
 
 namespace {
 
@@ -336,8 +338,8 @@ void TestFrame::applicationShortcutFromAnotherWindow()
 
     // Ctrl+O runs the open dialog as the menu entry does; cancelling it opens nothing.
     const int pages = frame().pageWindowCount();
-    ModalHandler dialog([](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
-                        Qt::Key_unknown);
+    ModalAnswerer dialog({ ModalAnswerer::after(
+        [](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); }, Qt::Key_unknown) });
     QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(dialog.handled(), 1);
     QCOMPARE(frame().pageWindowCount(), pages);
@@ -371,7 +373,7 @@ void TestFrame::settings()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
 
-    ModalHandler modal([](QWidget *) {});
+    ModalAnswerer modal;
     makeFrame(&config);
     QTest::qWait(30);
     QCOMPARE(modal.handled(), 0);
@@ -423,11 +425,11 @@ void TestFrame::settingsFailure()
     QString text;
     bool frameVisible = true;
     QString caption;
-    ModalHandler modal([&](QWidget *box) {
+    ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
         text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
         caption = box->windowTitle();
         frameVisible = m_windows && m_windows->MainForm && m_windows->MainForm->isVisible();
-    });
+    }) });
     m_windows = createWindows();
     QTest::qWait(50);
     QCOMPARE(modal.handled(), message ? 1 : 0);
@@ -467,9 +469,9 @@ int settingsAsNobody(int argc, char **argv)
 
     Application app(argc, argv);
     QString text;
-    ModalHandler modal([&](QWidget *box) {
+    ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
         text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-    });
+    }) });
     std::unique_ptr<Windows> windows = createWindows();
     QTest::qWait(50);
     return say(QByteArray::number(modal.handled()) + '|'
@@ -512,9 +514,9 @@ void TestFrame::unreadableSettings()
         if (file.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission");
         QString text;
-        ModalHandler modal([&](QWidget *box) {
+        ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
             text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-        });
+        }) });
         m_windows = createWindows();
         QTest::qWait(50);
         shown = { QByteArray::number(modal.handled()),
@@ -547,7 +549,7 @@ void TestFrame::messageBox()
         QString caption;
         QString shown;
         int buttons = 0;
-        ModalHandler modal(
+        ModalAnswerer modal({ ModalAnswerer::after(
             [&](QWidget *box) {
                 caption = box->windowTitle();
                 shown = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
@@ -559,7 +561,7 @@ void TestFrame::messageBox()
                 }
                 QCOMPARE(box->findChildren<QLabel *>().size(), 1); // no icon
             },
-            key);
+            key) });
         showMessage(text);
         QCOMPARE(modal.handled(), 1);
         QCOMPARE(caption, QStringLiteral("Kelvane"));
@@ -599,11 +601,11 @@ void TestFrame::messageWrapsAtHalfTheScreen()
 
     int width = 0;
     int lines = 0;
-    ModalHandler modal([&](QWidget *box) {
+    ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
         auto *label = box->findChild<QLabel *>(QStringLiteral("MessageText"));
         width = label->width();
         lines = label->height() / label->fontMetrics().lineSpacing();
-    });
+    }) });
     showMessage(text);
     QCOMPARE(modal.handled(), 1);
     QVERIFY2(width <= half, qPrintable(QString::number(width)));
@@ -655,7 +657,7 @@ void TestFrame::failurePolicies()
     auto failing = [] { throw Failure(QStringLiteral("Cannot open file x")); };
 
     {
-        ModalHandler none([](QWidget *) {});
+        ModalAnswerer none;
         ignoreFailures(failing)();
         QTest::qWait(30);
         QCOMPARE(none.handled(), 0);
@@ -663,9 +665,9 @@ void TestFrame::failurePolicies()
 
     QString text;
     {
-        ModalHandler message([&](QWidget *box) {
+        ModalAnswerer message({ ModalAnswerer::after([&](QWidget *box) {
             text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-        });
+        }) });
         showOnFailure(QStringLiteral("Невозможно открыть!"), failing)();
         QCOMPARE(message.handled(), 1);
     }
@@ -673,13 +675,13 @@ void TestFrame::failurePolicies()
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
-    ModalHandler report([&](QWidget *box) {
+    ModalAnswerer report({ ModalAnswerer::after([&](QWidget *box) {
         auto *messageBox = qobject_cast<QMessageBox *>(box);
         QVERIFY(messageBox);
         icon = messageBox->icon();
         text = messageBox->text();
         caption = messageBox->windowTitle();
-    });
+    }) });
     reportFailures(failing)();
     QCOMPARE(report.handled(), 1);
     QCOMPARE(icon, QMessageBox::Critical);
@@ -712,7 +714,8 @@ void TestFrame::escapedFailureReachesReport()
 {
     Thrower thrower;
     QString text;
-    ModalHandler report([&](QWidget *box) { text = qobject_cast<QMessageBox *>(box)->text(); });
+    ModalAnswerer report({ ModalAnswerer::after(
+        [&](QWidget *box) { text = qobject_cast<QMessageBox *>(box)->text(); }) });
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(report.handled(), 1);
     QCOMPARE(text, QStringLiteral("Unable to insert a line."));
@@ -828,17 +831,17 @@ void TestFrame::openDialog()
 
     // A name that does not exist is accepted and comes back as a full path.
     QTemporaryDir dir;
-    ModalHandler modal1([&](QWidget *modal) {
+    ModalAnswerer modal1({ ModalAnswerer::after([&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
         d->setDirectory(dir.path());
         d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
             ->setText(QStringLiteral("нет такого.html"));
-    });
+    }) });
     QVERIFY(frame().executeOpenDialog());
     QCOMPARE(frame().openDialogFileName(), dir.path() + QStringLiteral("/нет такого.html"));
 
-    ModalHandler modal2([](QWidget *) {}, Qt::Key_Escape);
+    ModalAnswerer modal2({ ModalAnswerer::press(Qt::Key_Escape) });
     QVERIFY(!frame().executeOpenDialog());
 }
 
@@ -852,7 +855,8 @@ void TestFrame::openDialogOverTheAskingWindow()
     QTRY_COMPARE(QApplication::activeWindow(), text);
     QWidget *over = nullptr;
     {
-        ModalHandler modal([&](QWidget *box) { over = box->parentWidget(); }, Qt::Key_Escape);
+        ModalAnswerer modal({ ModalAnswerer::after(
+            [&](QWidget *box) { over = box->parentWidget(); }, Qt::Key_Escape) });
         text->findChild<QAction *>(QStringLiteral("N2"))->trigger();
         QCOMPARE(modal.handled(), 1);
     }
@@ -862,7 +866,8 @@ void TestFrame::openDialogOverTheAskingWindow()
     m_windows->Form2.reset();
     frame().activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &frame());
-    ModalHandler modal([&](QWidget *box) { over = box->parentWidget(); }, Qt::Key_Escape);
+    ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) { over = box->parentWidget(); },
+                                               Qt::Key_Escape) });
     QVERIFY(!frame().executeOpenDialog());
     QCOMPARE(modal.handled(), 1);
     QCOMPARE(over, &frame());
@@ -871,24 +876,24 @@ void TestFrame::openDialogOverTheAskingWindow()
 void TestFrame::openDialogKeepsNameFolderAndFilter()
 {
     QTemporaryDir dir;
-    ModalHandler modal3([&](QWidget *modal) {
+    ModalAnswerer modal3({ ModalAnswerer::after([&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         d->setDirectory(dir.path());
         d->selectNameFilter(QStringLiteral("Текст (*.txt)"));
         d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
             ->setText(QStringLiteral("notes.txt"));
-    });
+    }) });
     QVERIFY(frame().executeOpenDialog());
 
     QString folder, filter, name;
-    ModalHandler modal4(
+    ModalAnswerer modal4({ ModalAnswerer::after(
         [&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
             folder = d->directory().absolutePath();
             filter = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
             name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         },
-        Qt::Key_Escape);
+        Qt::Key_Escape) });
     QVERIFY(!frame().executeOpenDialog());
     QCOMPARE(folder, QDir(dir.path()).absolutePath());
     // Only the filter's name is shown.
@@ -914,7 +919,7 @@ void TestFrame::openDialogFiltersIgnoreCase()
         names.sort();
         return names;
     };
-    ModalHandler modal5(
+    ModalAnswerer modal5({ ModalAnswerer::after(
         [&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
             d->setDirectory(dir.path());
@@ -925,7 +930,7 @@ void TestFrame::openDialogFiltersIgnoreCase()
             QTRY_COMPARE(shown(d).size(), 4);
             all = shown(d);
         },
-        Qt::Key_Escape);
+        Qt::Key_Escape) });
     frame().executeOpenDialog();
     QCOMPARE(pages, QStringList({ "PAGE.HTML", "page.htm" }));
     QCOMPARE(all, QStringList({ "PAGE.HTML", "README", "notes.txt", "page.htm" }));
@@ -973,10 +978,10 @@ void TestFrame::aboutBox()
     // Shown modally by the menu command, with the focus on OK.
     QWidget *focused = nullptr;
     bool modal = false;
-    ModalHandler modal6([&](QWidget *w) {
+    ModalAnswerer modal6({ ModalAnswerer::after([&](QWidget *w) {
         modal = w == box;
         focused = QApplication::focusWidget();
-    });
+    }) });
     action(frame(), "HelpAbout1")->trigger();
     QVERIFY(modal);
     QCOMPARE(focused, ok);
@@ -989,19 +994,20 @@ void TestFrame::aboutBoxKeysAndPosition()
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QPoint firstCentre;
     bool stayedOpen = false;
-    ModalHandler modal7([&](QWidget *) {
+    ModalAnswerer modal7({ ModalAnswerer::after([&](QWidget *) {
         firstCentre = box->geometry().center();
         QTest::keyClick(box, Qt::Key_Escape);
         stayedOpen = box->isVisible();
         box->move(box->pos() + QPoint(-40, 25));
-    });
+    }) });
     box->execute();
     QVERIFY(stayedOpen);
     QVERIFY(qAbs(firstCentre.x() - screen.center().x()) <= 2);
     QVERIFY(qAbs(firstCentre.y() - screen.center().y()) <= 2);
 
     QPoint secondCentre;
-    ModalHandler modal8([&](QWidget *) { secondCentre = box->geometry().center(); });
+    ModalAnswerer modal8(
+        { ModalAnswerer::after([&](QWidget *) { secondCentre = box->geometry().center(); }) });
     box->execute();
     QCOMPARE(secondCentre, firstCentre + QPoint(-40, 25));
 }

@@ -7,6 +7,8 @@
 #include "ui/messages.h"
 
 #include "support/files.h"
+#include "support/modals.h"
+#include "support/widgets.h"
 #include "testutil.h"
 
 #include <QAccessible>
@@ -77,48 +79,38 @@ bool navigate(TMDIChild *page, const QString &address)
 }
 
 // Answers every modal window that opens while it lives: a file dialog is given
-// the name and accepted (and cancelled if it stays open), a message box is read
-// and closed. Keeps what the user was shown.
+// the name and accepted (and cancelled if it stays open), a message box is
+// closed with Enter.
 class Modals
 {
 public:
-    explicit Modals(QString fileName = QString()) : m_fileName(std::move(fileName))
+    explicit Modals(const QString &fileName = QString())
+        : m_answerer({}, [fileName](QWidget *modal) {
+              if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                  dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+              QTest::keyClick(modal, Qt::Key_Return);
+          })
     {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start();
     }
-    QStringList shown;
+
+    // What the user was shown: each message box's text, any other modal by its name
+    // (a file dialog only when it stayed open).
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const SeenModal &modal : m_answerer.seen()) {
+            if (modal.message)
+                out << modal.text;
+            else if (modal.type != QLatin1String("QFileDialog"))
+                out << modal.name;
+            if (modal.stayedOpen)
+                out << QStringLiteral("(the dialog stays open)");
+        }
+        return out;
+    }
 
 private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            if (dialog == m_answered) {
-                shown << QStringLiteral("(the dialog stays open)");
-                dialog->reject();
-                return;
-            }
-            m_answered = dialog;
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(m_fileName);
-            QTest::keyClick(dialog, Qt::Key_Return);
-            return;
-        }
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            shown << box->text();
-        else if (auto *text = modal->findChild<QLabel *>(QStringLiteral("MessageText")))
-            shown << text->text();
-        else
-            shown << modal->objectName();
-        QTest::keyClick(modal, Qt::Key_Return);
-    }
-
-    QString m_fileName;
-    QPointer<QFileDialog> m_answered;
-    QTimer m_timer;
+    ModalAnswerer m_answerer;
 };
 
 // What a script in the page says; waits for the answer.
@@ -327,11 +319,11 @@ void TestPage::openFromDisk()
 {
     const QString path = fixture("a.html");
     QString titleWhenCreated;
-    ModalHandler dialog([&](QWidget *modal) {
+    ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
         d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-    });
+    }) });
     connect(frame().clientArea(), &QMdiArea::subWindowActivated, this, [&](QMdiSubWindow *w) {
         if (w && titleWhenCreated.isEmpty())
             titleWhenCreated = w->windowTitle();
@@ -364,11 +356,11 @@ void TestPage::openNameThatIsNoFile()
         // The dialog opens a folder rather than return it; the title alone can name one.
         frame().CreatePageWindow(path);
     } else {
-        ModalHandler dialog([&](QWidget *modal) {
+        ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
             d->setDirectory(m_config->path());
             d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
-        });
+        }) });
         frame().findChild<QAction *>(QStringLiteral("FileOpen1"))->trigger();
     }
     TMDIChild *page = frame().pageWindows().value(0);
@@ -464,7 +456,7 @@ void TestPage::enterInTheAddressBox()
 {
     TMDIChild *page = newPage();
     QComboBox *box = addressBox(page);
-    ModalHandler none([](QWidget *) {});
+    ModalAnswerer none;
 
     box->setEditText(QString());
     QTest::keyClick(box, Qt::Key_Return);
@@ -601,7 +593,7 @@ void TestPage::pastedTextEndsAtLineBreak()
 void TestPage::toolbarCommands()
 {
     TMDIChild *page = newPage();
-    ModalHandler none([](QWidget *) {});
+    ModalAnswerer none;
     // Back with a single page shows nothing, whatever the engine says.
     QVERIFY(navigate(page, fixture("a.html")));
     child<QToolButton>(page, "ToolButton1")->click();
@@ -632,7 +624,7 @@ void TestPage::pageMenuCommands()
 {
     start("showcaptions=1\r\n"); // no home page: home passes the empty address, silently
     TMDIChild *page = newPage();
-    ModalHandler none([](QWidget *) {});
+    ModalAnswerer none;
     child<QToolButton>(page, "ToolButton5")->click();
     QTest::qWait(200);
     QCOMPARE(none.handled(), 0);
@@ -738,7 +730,7 @@ void TestPage::bookmarkRemoveAndActivation()
     // Returning from a message box is no activation.
     QVERIFY(writeFile(bookmarkFile(), "z\r\n"));
     {
-        ModalHandler box([](QWidget *) {});
+        ModalAnswerer box({ ModalAnswerer::press(Qt::Key_Return) });
         showMessage(QStringLiteral("x"));
     }
     // The offscreen platform does not hand the activation back by itself.
@@ -858,9 +850,9 @@ void TestPage::bookmarkAddFailure()
     QFile::remove(bookmarkFile());
     QVERIFY(QDir().mkpath(bookmarkFile()));
     QString text;
-    ModalHandler box([&](QWidget *modal) {
+    ModalAnswerer box({ ModalAnswerer::after([&](QWidget *modal) {
         text = modal->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-    });
+    }) });
     addressBox(page)->setEditText(QStringLiteral("kept"));
     child<QAction>(page, "N4")->trigger();
     QCOMPARE(text, QStringLiteral("Невозможно добавить!"));
@@ -980,7 +972,7 @@ void TestPage::badInput()
     }
 
     if (shown.isEmpty()) {
-        QTRY_COMPARE(modals.shown, messages);
+        QTRY_COMPARE(modals.shown(), messages);
         QCOMPARE(page->windowTitle(),
                  route == QLatin1String("frame") ? input : QStringLiteral("Kelvane 1"));
         QCOMPARE(addressBox(page)->currentText(),
@@ -993,14 +985,14 @@ void TestPage::badInput()
         QCOMPARE(addressBox(page)->currentText(), shown);
     }
     QCOMPARE(historyOf(page), history);
-    QCOMPARE(modals.shown, messages);
+    QCOMPARE(modals.shown(), messages);
 
     // Nothing comes late: the next navigation is the only one after these.
     page->browser()->Navigate(fixture("b.html"));
     QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
                               QStringLiteral("Загруженно: ") + fixture("b.html"), 20000);
     QCOMPARE(historyOf(page), history << fixture("b.html"));
-    QCOMPARE(modals.shown, messages);
+    QCOMPARE(modals.shown(), messages);
 }
 
 void TestPage::typedTextGivesWayToNavigation()
@@ -1065,7 +1057,7 @@ void TestPage::toolbarFailuresAreSilent()
     QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
                               QStringLiteral("Загруженно: ") + fixture("b.html"), 20000);
     QCOMPARE(historyOf(page), history << fixture("b.html"));
-    QCOMPARE(modals.shown, QStringList());
+    QCOMPARE(modals.shown(), QStringList());
 }
 
 void TestPage::accessibleNames()
@@ -1230,8 +1222,9 @@ void TestPage::keysInsideThePage()
     QTest::keyClick(surface, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 0);
     {
-        ModalHandler dialog([](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
-                            Qt::Key_unknown);
+        ModalAnswerer dialog({ ModalAnswerer::after(
+            [](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
+            Qt::Key_unknown) });
         QTest::keyClick(surface, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialog.handled(), 1);
     }
@@ -1278,7 +1271,7 @@ void TestPage::activationRule()
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
     {
-        ModalHandler dialog([](QWidget *) {}, Qt::Key_unknown);
+        ModalAnswerer dialog({ ModalAnswerer::close() });
         actionOf(one, "N2")->trigger();
         QCOMPARE(dialog.handled(), 1);
     }
@@ -1297,7 +1290,7 @@ void TestPage::activationRule()
     {
         Modals modals(fixture("a.html"));
         actionOf(&frame(), "FileOpen1")->trigger();
-        QCOMPARE(modals.shown, QStringList());
+        QCOMPARE(modals.shown(), QStringList());
     }
     TMDIChild *opened = frame().pageWindows().last();
     QCOMPARE(frame().pageWindowCount(), 2);
@@ -1338,7 +1331,7 @@ void TestPage::textCommandsTakeTheAddressBox()
     {
         Modals modals;
         child<QAction>(page, "N1")->trigger();
-        QCOMPARE(modals.shown, QStringList { "Невозможно показать как текст!" });
+        QCOMPARE(modals.shown(), QStringList { "Невозможно показать как текст!" });
     }
     QVERIFY(!text->isVisible());
 
@@ -1354,7 +1347,7 @@ void TestPage::textCommandsTakeTheAddressBox()
     {
         Modals modals(copy);
         child<QAction>(page, "N10")->trigger();
-        QCOMPARE(modals.shown, QStringList());
+        QCOMPARE(modals.shown(), QStringList());
     }
     QFile saved(copy);
     QVERIFY(saved.open(QIODevice::ReadOnly));

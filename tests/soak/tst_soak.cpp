@@ -10,6 +10,7 @@
 #include "page/pagewindow.h"
 
 #include "support/memory.h"
+#include "support/widgets.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QToolButton>
+#include <QtTest>
 
 #include <memory>
 

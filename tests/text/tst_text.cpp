@@ -4,6 +4,7 @@
 
 #include "nobody.h"
 #include "support/files.h"
+#include "support/modals.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -31,73 +32,6 @@ using namespace kelvane::test;
 
 namespace {
 
-// Handles the modal boxes and dialogs that open while it lives, one handler
-// each, in order. One that opens when no handler is left is rejected. Records
-// the object name of every modal it saw, so a test can tell which opened.
-class Modals
-{
-public:
-    using Handler = std::function<void(QWidget *)>;
-
-    explicit Modals(QList<Handler> handlers = {}) : m_handlers(std::move(handlers))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
-    }
-    QStringList seen() const { return m_seen; }
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || m_running.contains(modal))
-            return;
-        if (modal == m_current) {
-            // Its handler failed before closing it: close it, or the test would hang.
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            return;
-        }
-        m_current = modal;
-        m_seen << (modal->objectName().isEmpty()
-                       ? QString::fromLatin1(modal->metaObject()->className())
-                       : modal->objectName());
-        m_running.append(modal);
-        // Not from this slot: a timer does not fire again while its slot runs,
-        // and a box the handler opens in turn must be handled too.
-        QTimer::singleShot(0, &m_timer, [this, handled = QPointer<QWidget>(modal)] {
-            if (handled) {
-                if (m_next < m_handlers.size())
-                    m_handlers[m_next++](handled);
-                else if (auto *dialog = qobject_cast<QDialog *>(handled))
-                    dialog->reject();
-            }
-            m_running.removeOne(handled.data());
-            // The same dialog object may be run again before the next tick.
-            if (!handled || !handled->isVisible())
-                m_current = nullptr;
-        });
-    }
-
-    QList<Handler> m_handlers;
-    qsizetype m_next = 0;
-    QPointer<QWidget> m_current;
-    QList<QWidget *> m_running;
-    QStringList m_seen;
-    QTimer m_timer;
-};
-
-// Reads the message box's text into *text and presses Enter.
-Modals::Handler message(QString *text)
-{
-    return [text](QWidget *modal) {
-        auto *label = modal->findChild<QLabel *>(QStringLiteral("MessageText"));
-        *text = label ? label->text() : QStringLiteral("(no MessageText)");
-        QTest::keyClick(modal, Qt::Key_Return);
-    };
-}
-
 QLineEdit *fileNameEdit(QWidget *dialog)
 {
     return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -109,7 +43,7 @@ QComboBox *fileTypeCombo(QWidget *dialog)
 }
 
 // Types name into the save dialog, in folder, with the filter given (if any) and presses Enter.
-Modals::Handler saveAs(const QString &folder, const QString &name, const QString &filter = {})
+ModalAnswerer::Answer saveAs(const QString &folder, const QString &name, const QString &filter = {})
 {
     return [=](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -120,11 +54,6 @@ Modals::Handler saveAs(const QString &folder, const QString &name, const QString
         fileNameEdit(dialog)->setText(name);
         QTest::keyClick(fileNameEdit(dialog), Qt::Key_Return);
     };
-}
-
-Modals::Handler cancel()
-{
-    return [](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); };
 }
 
 QString pageFixture()
@@ -296,7 +225,7 @@ void TestText::saveDialog()
     };
     QString title, firstFilter;
     QStringList filters, pages, texts, all;
-    Modals modals({ [&](QWidget *modal) {
+    ModalAnswerer modals({ [&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         title = d->windowTitle();
         QComboBox *combo = fileTypeCombo(d);
@@ -315,7 +244,7 @@ void TestText::saveDialog()
         d->reject();
     } });
     QVERIFY(!form().executeSaveDialog());
-    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(title, QStringLiteral("Сохранить"));
     // Only the filters' names are shown, the first one chosen.
     QCOMPARE(filters, QStringList({ "HTML- страницы", "Текст", "Все файлы" }));
@@ -396,9 +325,9 @@ void TestText::everyByteSurvivesOpenAndSave()
     QCOMPARE(at(0xFF), QChar(0x044F)); // я
     QCOMPARE(at(0x09), QChar(u'\t'));
 
-    Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy.bin")) });
+    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy.bin")) });
     command("N1")->trigger();
-    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("copy.bin"))), bytes);
 }
 
@@ -555,10 +484,10 @@ void TestText::defaultSuffix()
     // An existing file is replaced without a question.
     QVERIFY(writeFile(path(written), "earlier file"));
     memo()->setPlainText(QStringLiteral("новый"));
-    Modals modals({ saveAs(m_dir->path(), typed,
-                           filter ? saveDialog1()->nameFilters().at(filter) : QString()) });
+    ModalAnswerer modals({ saveAs(m_dir->path(), typed,
+                                  filter ? saveDialog1()->nameFilters().at(filter) : QString()) });
     command("N1")->trigger();
-    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(written)), QByteArray("\xed\xee\xe2\xfb\xe9"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ written }));
 }
@@ -567,7 +496,7 @@ void TestText::choosingFilterGivesItsExtension()
 {
     memo()->setPlainText(QStringLiteral("x"));
     QStringList names;
-    Modals modals({ [&](QWidget *modal) {
+    ModalAnswerer modals({ [&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         d->setDirectory(m_dir->path());
         QComboBox *combo = fileTypeCombo(d);
@@ -594,14 +523,14 @@ void TestText::saveDialogKeepsFilterNameFolder()
 {
     memo()->setPlainText(QStringLiteral("x"));
     {
-        Modals first({ saveAs(m_dir->path(), QStringLiteral("notes.txt"),
-                              saveDialog1()->nameFilters().at(1)) });
+        ModalAnswerer first({ saveAs(m_dir->path(), QStringLiteral("notes.txt"),
+                                     saveDialog1()->nameFilters().at(1)) });
         command("N1")->trigger();
         QCOMPARE(readFile(path(QStringLiteral("notes.txt"))), QByteArray("x"));
     }
 
     QString folder, filter, name;
-    Modals second({ [&](QWidget *modal) {
+    ModalAnswerer second({ [&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         folder = d->directory().absolutePath();
         filter = fileTypeCombo(d)->currentText();
@@ -609,7 +538,7 @@ void TestText::saveDialogKeepsFilterNameFolder()
         d->reject();
     } });
     command("N1")->trigger();
-    QCOMPARE(second.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(second.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(folder, QDir(m_dir->path()).absolutePath());
     QCOMPARE(filter, QStringLiteral("Текст"));
     QCOMPARE(name, QStringLiteral("notes.txt"));
@@ -619,16 +548,16 @@ void TestText::cancelChangesNothing()
 {
     memo()->setPlainText(QStringLiteral("прежний"));
     {
-        Modals modals({ cancel() });
+        ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Escape) });
         command("N1")->trigger();
-        QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+        QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     }
     m_openChoice.reset();
     {
-        Modals modals;
+        ModalAnswerer modals;
         command("N2")->trigger();
         QCOMPARE(m_openRuns, 1);
-        QCOMPARE(modals.seen(), QStringList());
+        QCOMPARE(modals.names(), QStringList());
     }
     QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -644,7 +573,7 @@ void TestText::cyrillicFileNames()
     command("N2")->trigger();
     QCOMPARE(memo()->toPlainText(), QStringLiteral("Текст\n"));
 
-    Modals modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });
+    ModalAnswerer modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });
     command("N1")->trigger();
     QCOMPARE(readFile(path(QStringLiteral("папка/копия.html"))),
              QByteArray("\xd2\xe5\xea\xf1\xf2\r\n"));
@@ -663,22 +592,21 @@ void TestText::openFailure()
     QFETCH(QString, name);
     memo()->setPlainText(QStringLiteral("прежний"));
     m_openChoice = name == webAddress ? name : path(name);
-    QString text;
-    Modals modals({ message(&text) });
+    ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
     command("N2")->trigger();
-    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
-    QCOMPARE(text, QStringLiteral("Невозможно открыть!"));
+    QCOMPARE(modals.names(), QStringList({ "MessageBox" }));
+    QCOMPARE(modals.texts(), QStringList { QStringLiteral("Невозможно открыть!") });
     QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
 }
 
 void TestText::saveFailureShowsMessage()
 {
     memo()->setPlainText(QStringLiteral("x"));
-    QString text;
-    Modals modals({ saveAs(m_dir->path(), QStringLiteral("no such folder/page")), message(&text) });
+    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("no such folder/page")),
+                           ModalAnswerer::press(Qt::Key_Return) });
     command("N1")->trigger();
-    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1", "MessageBox" }));
-    QCOMPARE(text, QStringLiteral("Невозможно сохранить!"));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1", "MessageBox" }));
+    QCOMPARE(modals.texts(), QStringList { QStringLiteral("Невозможно сохранить!") });
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
@@ -743,9 +671,9 @@ void TestText::showAsText()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
 
-    Modals modals;
+    ModalAnswerer modals;
     form().showFileAsText(pageFixture());
-    QVERIFY(modals.seen().isEmpty());
+    QVERIFY(modals.names().isEmpty());
     QVERIFY(form().isVisible());
     QTRY_VERIFY(form().isActiveWindow());
     QCOMPARE(memo()->blockCount(), 11); // ten lines and the empty one after the last break
@@ -805,11 +733,10 @@ void TestText::showAsTextFailure()
     if (shownBefore)
         showForm();
 
-    QString text;
-    Modals modals({ message(&text) });
+    ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
     form().showFileAsText(name == webAddress ? name : path(name));
-    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
-    QCOMPARE(text, QStringLiteral("Невозможно показать как текст!"));
+    QCOMPARE(modals.names(), QStringList({ "MessageBox" }));
+    QCOMPARE(modals.texts(), QStringList { QStringLiteral("Невозможно показать как текст!") });
     QCOMPARE(memo()->toPlainText(), QString());
     QCOMPARE(form().isVisible(), shownBefore);
 }
@@ -817,9 +744,9 @@ void TestText::showAsTextFailure()
 void TestText::pageSaveReplacesHiddenText()
 {
     memo()->setPlainText(QStringLiteral("прежний"));
-    Modals modals({ saveAs(m_dir->path(), QStringLiteral("copy")) });
+    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy")) });
     form().saveFileAs(pageFixture());
-    QCOMPARE(modals.seen(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("copy.html"))), readFile(pageFixture()));
     QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
              QStringLiteral("<h1>Привет, мир!</h1>"));
@@ -829,12 +756,11 @@ void TestText::pageSaveReplacesHiddenText()
 void TestText::pageSaveFailedLoadKeepsText()
 {
     memo()->setPlainText(QStringLiteral("прежний"));
-    QString text;
-    Modals modals({ message(&text) });
+    ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
     form().saveFileAs(webAddress);
     // No save dialog: only the message.
-    QCOMPARE(modals.seen(), QStringList({ "MessageBox" }));
-    QCOMPARE(text, QStringLiteral("Невозможно сохранить!"));
+    QCOMPARE(modals.names(), QStringList({ "MessageBox" }));
+    QCOMPARE(modals.texts(), QStringList { QStringLiteral("Невозможно сохранить!") });
     QCOMPARE(memo()->toPlainText(), QStringLiteral("прежний"));
     QVERIFY(!form().isVisible());
     QVERIFY(QDir(m_dir->path()).isEmpty());
