@@ -16,8 +16,7 @@
 #include "nobody.h"
 #include "support/files.h"
 #include "support/modals.h"
-#include "support/widgets.h"
-#include "testutil.h"
+#include "support/program.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -189,30 +188,24 @@ int pageWindowChild(int argc, char **argv)
         }
     }
 
-    const QByteArray settings = "showcaptions=1\r\n";
-    ConfigDir config(&settings);
+    Program program(QByteArray("showcaptions=1\r\n"));
     // Nothing shows a box before the steps; should one show, it is closed and reported.
     auto unexpected = std::make_unique<ModalAnswerer>(
         QList<ModalAnswerer::Answer> { ModalAnswerer::after([&](QWidget *modal) {
             report[QLatin1String("setup")] =
                 QStringLiteral("a box showed: ") + describeModal(modal);
         }) });
-    std::unique_ptr<Windows> windows = createWindows();
-    TMainForm &frame = *windows->MainForm;
-    frame.resize(800, 600);
-    frame.show();
-    frame.activateWindow();
-    if (!QTest::qWaitForWindowActive(&frame)) {
+    if (!program.start(QSize(800, 600))) {
         report[QLatin1String("setup")] = QStringLiteral("the frame never became active");
         printReport(report);
         return 0;
     }
-    frame.findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    auto *page = qobject_cast<TMDIChild *>(frame.clientArea()->currentSubWindow());
+    program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
+    auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
     report[QLatin1String("loaded")] = QJsonArray::fromStringList(bookmarksOf(page));
     unexpected.reset();
     if (report.contains(QLatin1String("setup"))) {
-        windows.reset();
+        program.closeWindows();
         printReport(report);
         return 0;
     }
@@ -258,7 +251,7 @@ int pageWindowChild(int argc, char **argv)
         results.append(result);
     }
     report[QLatin1String("steps")] = results;
-    windows.reset();
+    program.closeWindows();
     printReport(report);
     return 0;
 }
@@ -583,14 +576,9 @@ void TestBookmarks::bookmarkFileIsADirectory()
         ModalAnswerer::after([&](QWidget *modal) { shown << describeModal(modal); });
     auto expectNoBox = std::make_unique<ModalAnswerer>(QList<ModalAnswerer::Answer>(), record);
 
-    const QByteArray settings = "showcaptions=1\r\n";
-    ConfigDir config(&settings);
-    std::unique_ptr<Windows> windows = createWindows();
-    TMainForm &frame = *windows->MainForm;
-    frame.resize(1000, 700);
-    frame.show();
-    frame.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    Program program(QByteArray("showcaptions=1\r\n"));
+    QVERIFY(program.start());
+    TMainForm &frame = program.frame();
     QAction *create = frame.findChild<QAction *>(QStringLiteral("FileNew1"));
     create->trigger();
     auto *one = qobject_cast<TMDIChild *>(frame.clientArea()->currentSubWindow());
@@ -640,7 +628,7 @@ void TestBookmarks::bookmarkFileIsADirectory()
     QCOMPARE(shown, QStringList { cannotCreateReport() });
     QCOMPARE(bookmarksOf(one), QStringList());
 
-    windows.reset();
+    program.closeWindows();
     QVERIFY(QFileInfo(m_file).isDir());
     QCOMPARE(entriesOf(m_file), QStringList { QStringLiteral("inside.txt") });
     QCOMPARE(readFile(inside), QByteArray("not a bookmark\r\n"));

@@ -25,10 +25,12 @@
 
 #include "nobody.h"
 #include "support/modals.h"
-#include "testutil.h"
+#include "support/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -101,33 +103,35 @@ private Q_SLOTS:
     void aboutBoxKeysAndPosition();
 
 private:
-    std::unique_ptr<ConfigDir> m_config;
-    std::unique_ptr<Windows> m_windows;
-    TMainForm &frame() { return *m_windows->MainForm; }
+    std::unique_ptr<Program> m_program;
+    TMainForm &frame() { return m_program->frame(); }
 
-    void makeFrame(const QByteArray *config);
+    void enterProgram(const std::optional<QByteArray> &config);
+    void makeFrame(const QByteArray &config);
 };
 
-void TestFrame::makeFrame(const QByteArray *config)
+void TestFrame::enterProgram(const std::optional<QByteArray> &config)
 {
-    m_windows.reset();
-    m_config.reset(); // back to the first directory before the next one is entered
-    m_config = std::make_unique<ConfigDir>(config);
-    m_windows = createWindows();
+    m_program.reset(); // back to the first directory before the next one is entered
+    m_program = std::make_unique<Program>(config);
+}
+
+void TestFrame::makeFrame(const QByteArray &config)
+{
+    enterProgram(config);
+    m_program->createWindows();
 }
 
 void TestFrame::init()
 {
-    const QByteArray config = "homepage=about:blank\r\n";
-    makeFrame(&config);
+    makeFrame("homepage=about:blank\r\n");
     frame().show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
 }
 
 void TestFrame::cleanup()
 {
-    m_windows.reset();
-    m_config.reset();
+    m_program.reset();
 }
 
 void TestFrame::commands_data()
@@ -374,7 +378,7 @@ void TestFrame::settings()
     QFETCH(QByteArray, value);
 
     ModalAnswerer modal;
-    makeFrame(&config);
+    makeFrame(config);
     QTest::qWait(30);
     QCOMPARE(modal.handled(), 0);
     QCOMPARE(frame().settings().valueOf(key), value);
@@ -400,13 +404,10 @@ void TestFrame::settingsFailure()
     QFETCH(bool, message);
     QFETCH(int, lines);
 
-    m_windows.reset();
-    m_config.reset();
-    m_config = std::make_unique<ConfigDir>(nullptr);
-    const QString path = m_config->path() + QLatin1String("/config.ini");
-    QFile file(path);
+    enterProgram(std::nullopt);
+    QFile file(m_program->configFile());
     if (kind == QLatin1String("directory")) {
-        QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("config.ini")));
+        QVERIFY(QDir(m_program->dir()).mkdir(QStringLiteral("config.ini")));
     } else if (kind != QLatin1String("missing")) {
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (kind == QLatin1String("blank"))
@@ -428,9 +429,12 @@ void TestFrame::settingsFailure()
     ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
         text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
         caption = box->windowTitle();
-        frameVisible = m_windows && m_windows->MainForm && m_windows->MainForm->isVisible();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        frameVisible = std::any_of(windows.begin(), windows.end(), [](QWidget *w) {
+            return qobject_cast<TMainForm *>(w) && w->isVisible();
+        });
     }) });
-    m_windows = createWindows();
+    m_program->createWindows();
     QTest::qWait(50);
     QCOMPARE(modal.handled(), message ? 1 : 0);
     if (message) {
@@ -480,10 +484,8 @@ int settingsAsNobody(int argc, char **argv)
 
 void TestFrame::unreadableSettings()
 {
-    m_windows.reset();
-    m_config.reset();
-    m_config = std::make_unique<ConfigDir>(nullptr);
-    QFile file(m_config->path() + QLatin1String("/config.ini"));
+    enterProgram(std::nullopt);
+    QFile file(m_program->configFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("homepage=http://example.org/\r\n");
     file.close();
@@ -492,7 +494,7 @@ void TestFrame::unreadableSettings()
     QList<QByteArray> shown; // boxes, settings, text
     if (::geteuid() == 0) {
         // Root reads any file: the windows are made by a child that is not root.
-        QVERIFY(QFile::setPermissions(m_config->path(), QFile::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(m_program->dir(), QFile::Permissions(0x7755)));
         QTemporaryDir home;
         QVERIFY(QFile::setPermissions(home.path(), QFile::Permissions(0x7777)));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -501,7 +503,7 @@ void TestFrame::unreadableSettings()
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    { QString::fromLatin1(settingsChildSwitch), m_config->path() });
+                    { QString::fromLatin1(settingsChildSwitch), m_program->dir() });
         QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
         QCOMPARE(child.exitCode(), 0);
         const QByteArray out = child.readAllStandardOutput();
@@ -517,7 +519,7 @@ void TestFrame::unreadableSettings()
         ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
             text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
         }) });
-        m_windows = createWindows();
+        m_program->createWindows();
         QTest::qWait(50);
         shown = { QByteArray::number(modal.handled()),
                   QByteArray::number(frame().settings().count()), text.toUtf8() };
@@ -532,9 +534,8 @@ void TestFrame::unreadableSettings()
 void TestFrame::settingsFromCurrentDirectory()
 {
     // The settings are read at creation from the current directory, never again.
-    const QByteArray config = "homepage=first\r\n";
-    makeFrame(&config);
-    QFile file(m_config->path() + QLatin1String("/config.ini"));
+    makeFrame("homepage=first\r\n");
+    QFile file(m_program->configFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("homepage=second\r\n");
     file.close();
@@ -849,7 +850,7 @@ void TestFrame::openDialogOverTheAskingWindow()
 {
     // Asked for from the text window, the dialog stands over it, so closing it
     // hands the activation back to the text window.
-    TForm2 *text = m_windows->Form2.get();
+    TForm2 *text = m_program->windows()->Form2.get();
     text->show();
     text->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), text);
@@ -863,7 +864,7 @@ void TestFrame::openDialogOverTheAskingWindow()
     QCOMPARE(over, text);
 
     // Lent, not given: the text window going does not take the dialog with it.
-    m_windows->Form2.reset();
+    m_program->windows()->Form2.reset();
     frame().activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &frame());
     ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) { over = box->parentWidget(); },
@@ -938,7 +939,7 @@ void TestFrame::openDialogFiltersIgnoreCase()
 
 void TestFrame::aboutBox()
 {
-    TAboutBox *box = m_windows->AboutBox.get();
+    TAboutBox *box = m_program->windows()->AboutBox.get();
     QVERIFY(!box->isVisible());
     QCOMPARE(box->windowTitle(), QStringLiteral("About"));
     QCOMPARE(box->size(), QSize(223, 130));
@@ -990,7 +991,7 @@ void TestFrame::aboutBox()
 
 void TestFrame::aboutBoxKeysAndPosition()
 {
-    TAboutBox *box = m_windows->AboutBox.get();
+    TAboutBox *box = m_program->windows()->AboutBox.get();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QPoint firstCentre;
     bool stayedOpen = false;

@@ -8,8 +8,7 @@
 
 #include "support/files.h"
 #include "support/modals.h"
-#include "support/widgets.h"
-#include "testutil.h"
+#include "support/program.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -66,16 +65,6 @@ QStringList bookmarksOf(TMDIChild *page)
 QString bookmarkFile()
 {
     return kelvane::BookmarkFile::defaultFileName();
-}
-
-// Types the address and presses Enter, as a user does, then waits for the page.
-bool navigate(TMDIChild *page, const QString &address)
-{
-    QComboBox *box = addressBox(page);
-    box->setEditText(address);
-    QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
-    QTest::keyClick(box, Qt::Key_Return);
-    return done.wait(10000);
 }
 
 // Answers every modal window that opens while it lives: a file dialog is given
@@ -186,23 +175,17 @@ private Q_SLOTS:
     void textCommandsTakeTheAddressBox();
 
 private:
-    std::unique_ptr<ConfigDir> m_config;
-    std::unique_ptr<Windows> m_windows;
-    TMainForm &frame() { return *m_windows->MainForm; }
+    std::unique_ptr<Program> m_program;
+    TMainForm &frame() { return m_program->frame(); }
     void start(const QByteArray &config);
     TMDIChild *newPage();
 };
 
 void TestPage::start(const QByteArray &config)
 {
-    m_windows.reset();
-    m_config.reset();
-    m_config = std::make_unique<ConfigDir>(&config);
-    m_windows = createWindows();
-    frame().resize(1000, 700);
-    frame().show();
-    frame().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame()));
+    m_program.reset(); // back to the first directory before the next one is entered
+    m_program = std::make_unique<Program>(config);
+    QVERIFY(m_program->start());
 }
 
 TMDIChild *TestPage::newPage()
@@ -219,8 +202,7 @@ void TestPage::init()
 
 void TestPage::cleanup()
 {
-    m_windows.reset();
-    m_config.reset();
+    m_program.reset();
     QFile::remove(bookmarkFile());
 }
 
@@ -350,15 +332,15 @@ void TestPage::openNameThatIsNoFile_data()
 void TestPage::openNameThatIsNoFile()
 {
     QFETCH(QString, name);
-    QDir(m_config->path()).mkdir(QStringLiteral("folder"));
-    const QString path = QDir(m_config->path()).absoluteFilePath(name);
+    QDir(m_program->dir()).mkdir(QStringLiteral("folder"));
+    const QString path = QDir(m_program->dir()).absoluteFilePath(name);
     if (name == QLatin1String("folder")) {
         // The dialog opens a folder rather than return it; the title alone can name one.
         frame().CreatePageWindow(path);
     } else {
         ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
-            d->setDirectory(m_config->path());
+            d->setDirectory(m_program->dir());
             d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
         }) });
         frame().findChild<QAction *>(QStringLiteral("FileOpen1"))->trigger();
@@ -373,7 +355,7 @@ void TestPage::openNameThatIsNoFile()
 void TestPage::newWindowTitleNamingAFile()
 {
     // "Kelvane 1" is also a file name, relative to the current directory.
-    QFile file(QDir(m_config->path()).filePath(QStringLiteral("Kelvane 1")));
+    QFile file(QDir(m_program->dir()).filePath(QStringLiteral("Kelvane 1")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<html><body>named like a window</body></html>");
     file.close();
@@ -387,9 +369,9 @@ void TestPage::historyKeepsOneEntryPerAddress()
     TMDIChild *page = newPage();
     const QString a = fixture("a.html");
     const QString b = fixture("b.html");
-    QVERIFY(navigate(page, a));
-    QVERIFY(navigate(page, b));
-    QVERIFY(navigate(page, a));
+    QVERIFY(typeAddress(page, a));
+    QVERIFY(typeAddress(page, b));
+    QVERIFY(typeAddress(page, a));
     QCOMPARE(historyOf(page), QStringList({ b, a }));
     QCOMPARE(addressBox(page)->count(), 2);
     QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + a + QLatin1Char('\''));
@@ -426,7 +408,7 @@ void TestPage::framesAreNavigationsToo()
     TMDIChild *page = newPage();
     const QString frames = fixture("frame.html");
     const QString inner = fixture("b.html");
-    QVERIFY(navigate(page, frames));
+    QVERIFY(typeAddress(page, frames));
     QTRY_COMPARE(historyOf(page), QStringList({ frames, inner }));
     QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + inner + QLatin1Char('\''));
     QCOMPARE(addressBox(page)->currentText(), inner);
@@ -438,7 +420,7 @@ void TestPage::statusFollowsTheLoad()
     QStringList seen;
     auto *panel = child<QLabel>(page, "StatusPanel");
     QCOMPARE(panel->parentWidget()->objectName(), QStringLiteral("StatusBar1"));
-    QVERIFY(navigate(page, fixture("a.html")));
+    QVERIFY(typeAddress(page, fixture("a.html")));
     QCOMPARE(panel->text(), QStringLiteral("Загруженно: ") + fixture("a.html"));
 
     // Text edited while the page loads is what the end reports.
@@ -595,13 +577,13 @@ void TestPage::toolbarCommands()
     TMDIChild *page = newPage();
     ModalAnswerer none;
     // Back with a single page shows nothing, whatever the engine says.
-    QVERIFY(navigate(page, fixture("a.html")));
+    QVERIFY(typeAddress(page, fixture("a.html")));
     child<QToolButton>(page, "ToolButton1")->click();
     QTest::qWait(200);
     QCOMPARE(page->windowTitle(),
              QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
 
-    QVERIFY(navigate(page, fixture("b.html")));
+    QVERIFY(typeAddress(page, fixture("b.html")));
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
     child<QToolButton>(page, "ToolButton1")->click();
     QVERIFY(done.wait(10000));
@@ -645,7 +627,7 @@ void TestPage::pageMenuCommands()
 void TestPage::linkToNewWindow()
 {
     TMDIChild *page = newPage();
-    QVERIFY(navigate(page, fixture("newwin.html")));
+    QVERIFY(typeAddress(page, fixture("newwin.html")));
     QWidget *surface = page->browser()->view()->focusProxy();
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
@@ -937,7 +919,7 @@ void TestPage::badInput()
     QFETCH(QStringList, history);
     QFETCH(QStringList, messages);
 
-    const QString dir = m_config->path();
+    const QString dir = m_program->dir();
     auto resolve = [&](QString text) {
         if (text.startsWith(QLatin1Char('@')))
             text.replace(0, 1, dir);
@@ -998,8 +980,8 @@ void TestPage::badInput()
 void TestPage::typedTextGivesWayToNavigation()
 {
     TMDIChild *page = newPage();
-    QVERIFY(navigate(page, fixture("a.html")));
-    QVERIFY(navigate(page, fixture("b.html")));
+    QVERIFY(typeAddress(page, fixture("a.html")));
+    QVERIFY(typeAddress(page, fixture("b.html")));
     QComboBox *box = addressBox(page);
     box->lineEdit()->clear();
     QTest::keyClicks(box, QStringLiteral("half typed"));
@@ -1042,7 +1024,7 @@ void TestPage::toolbarFailuresAreSilent()
     TMDIChild *page = newPage();
     QStringList history;
     if (pageFirst) {
-        QVERIFY(navigate(page, fixture("a.html")));
+        QVERIFY(typeAddress(page, fixture("a.html")));
         history << fixture("a.html");
     }
     const QString title = page->windowTitle();
@@ -1076,7 +1058,7 @@ void TestPage::accessibleNames()
         QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(text));
     }
 
-    QVERIFY(navigate(page, fixture("a.html")));
+    QVERIFY(typeAddress(page, fixture("a.html")));
     QAccessibleInterface *status =
         QAccessible::queryAccessibleInterface(child<QLabel>(page, "StatusPanel"));
     QVERIFY(status);
@@ -1108,7 +1090,7 @@ void TestPage::windowCommandsOnPageWindows()
     QList<TMDIChild *> pages;
     for (int i = 0; i < 4; ++i) {
         pages << newPage();
-        QVERIFY(navigate(pages.last(), fixture("a.html")));
+        QVERIFY(typeAddress(pages.last(), fixture("a.html")));
     }
     QCOMPARE(enabledWhenMenuOpens().size(), 5);
     const QRect area = frame().clientArea()->viewport()->rect();
@@ -1167,7 +1149,7 @@ void TestPage::windowCommandsOnPageWindows()
 void TestPage::mdiKeys()
 {
     TMDIChild *one = newPage();
-    QVERIFY(navigate(one, fixture("form.html")));
+    QVERIFY(typeAddress(one, fixture("form.html")));
     // The focus in the page of the first window, then the second window opens.
     QWidget *surface = one->browser()->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
@@ -1204,7 +1186,7 @@ void TestPage::mdiKeys()
 void TestPage::keysInsideThePage()
 {
     TMDIChild *page = newPage();
-    QVERIFY(navigate(page, fixture("form.html")));
+    QVERIFY(typeAddress(page, fixture("form.html")));
     QWidget *surface = page->browser()->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_COMPARE(QApplication::focusWidget(), surface);
@@ -1254,7 +1236,7 @@ void TestPage::activationRule()
     QCOMPARE(bookmarksOf(one), QStringList { "closed" });
 
     // From the text window.
-    TForm2 *text = m_windows->Form2.get();
+    TForm2 *text = m_program->windows()->Form2.get();
     text->show();
     text->activateWindow();
     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == text);
@@ -1320,7 +1302,7 @@ void TestPage::activationRule()
 void TestPage::textCommandsTakeTheAddressBox()
 {
     TMDIChild *page = newPage();
-    TForm2 *text = m_windows->Form2.get();
+    TForm2 *text = m_program->windows()->Form2.get();
     auto *memo = text->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     QFile source(fixture("a.html"));
     QVERIFY(source.open(QIODevice::ReadOnly));
@@ -1336,14 +1318,14 @@ void TestPage::textCommandsTakeTheAddressBox()
     QVERIFY(!text->isVisible());
 
     // The page navigated to: shown as the text of its bytes, each byte one character.
-    QVERIFY(navigate(page, fixture("a.html")));
+    QVERIFY(typeAddress(page, fixture("a.html")));
     child<QAction>(page, "N1")->trigger();
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(memo->toPlainText(), codepage::decode(bytes));
     text->hide();
 
     // Saved where the dialog says, byte for byte but for the line breaks.
-    const QString copy = m_config->path() + QStringLiteral("/copy.html");
+    const QString copy = m_program->dir() + QStringLiteral("/copy.html");
     {
         Modals modals(copy);
         child<QAction>(page, "N10")->trigger();
@@ -1355,12 +1337,6 @@ void TestPage::textCommandsTakeTheAddressBox()
     QVERIFY(!text->isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    TestPage test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_PROGRAM_TEST_MAIN(TestPage)
 
 #include "tst_page.moc"

@@ -10,8 +10,7 @@
 #include "page/pagewindow.h"
 
 #include "support/memory.h"
-#include "support/widgets.h"
-#include "testutil.h"
+#include "support/program.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -106,33 +105,21 @@ private Q_SLOTS:
     void programStillAnswers();
 
 private:
-    TMainForm &frame() { return *m_windows->MainForm; }
+    TMainForm &frame() { return m_program->frame(); }
     QString page(int n) const
     {
         return m_pages.filePath(QStringLiteral("p%1.html").arg(n, 3, 10, QLatin1Char('0')));
     }
-    // Types the address and presses Enter, then waits for the page.
-    bool navigate(TMDIChild *window, const QString &address);
     void focus(TMDIChild *window);
 
     QTemporaryDir m_pages;
-    std::unique_ptr<ConfigDir> m_config;
-    std::unique_ptr<Windows> m_windows;
+    std::unique_ptr<Program> m_program;
     QPointer<TMDIChild> m_first;
     QPointer<TMDIChild> m_second;
     QStringList m_expectedHistory;
     QByteArray m_expectedBookmarks;
     Memory m_first0; // after the first page window
 };
-
-bool TestSoak::navigate(TMDIChild *window, const QString &address)
-{
-    QComboBox *box = addressBox(window);
-    box->setEditText(address);
-    QSignalSpy done(window->browser(), &TWebBrowser::DownloadComplete);
-    QTest::keyClick(box, Qt::Key_Return);
-    return done.wait(30000);
-}
 
 void TestSoak::focus(TMDIChild *window)
 {
@@ -157,13 +144,8 @@ void TestSoak::initTestCase()
     QFile::remove(kelvane::BookmarkFile::defaultFileName());
     // The bookmark order is the collation's: pin it.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    const QByteArray config;
-    m_config = std::make_unique<ConfigDir>(&config);
-    m_windows = createWindows();
-    frame().resize(1000, 700);
-    frame().show();
-    frame().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame()));
+    m_program = std::make_unique<Program>(QByteArray());
+    QVERIFY(m_program->start());
 
     m_first = frame().CreatePageWindow(page(0));
     QVERIFY(m_first);
@@ -177,8 +159,7 @@ void TestSoak::initTestCase()
 
 void TestSoak::cleanupTestCase()
 {
-    m_windows.reset();
-    m_config.reset();
+    m_program.reset();
     QFile::remove(kelvane::BookmarkFile::defaultFileName());
     QLocale::setDefault(QLocale::c());
 }
@@ -228,7 +209,7 @@ void TestSoak::navigateOneWindow()
     for (int i = 0; i < navigations; ++i) {
         x = x * 1103515245u + 12345u;
         const QString file = page(int((x >> 16) % pageCount));
-        QVERIFY2(navigate(m_first, file), qPrintable(file));
+        QVERIFY2(typeAddress(m_first, file, 30000), qPrintable(file));
         m_expectedHistory.removeAll(file);
         m_expectedHistory.append(file);
     }
@@ -292,7 +273,7 @@ void TestSoak::programStillAnswers()
     QVERIFY(window && window != m_first);
     QCOMPARE(window->windowTitle(), QStringLiteral("Kelvane 2"));
     QCOMPARE(LineList::joinLines(window->bookmarks().lines()), m_expectedBookmarks);
-    QVERIFY(navigate(window, page(7)));
+    QVERIFY(typeAddress(window, page(7), 30000));
     QCOMPARE(window->windowTitle(), QStringLiteral("Kelvane '%1'").arg(page(7)));
     QCOMPARE(window->statusText(), QStringLiteral("Загруженно: ") + page(7));
 
@@ -307,5 +288,5 @@ void TestSoak::programStillAnswers()
     QCOMPARE(addressBox(m_first)->currentText(), back);
 }
 
-QTEST_MAIN(TestSoak)
+KELVANE_PROGRAM_TEST_MAIN(TestSoak)
 #include "tst_soak.moc"

@@ -1,0 +1,101 @@
+#pragma once
+
+// The program as a test starts it: a current directory of its own holding config.ini,
+// and the windows made as the program's start makes them. The bookmark file lives
+// beside the test executable, which stands for the program's folder.
+
+#include "browser/webbrowser.h"
+#include "frame/application.h"
+#include "frame/mainform.h"
+#include "page/pagewindow.h"
+#include "support/files.h"
+#include "support/widgets.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace kelvane::test {
+
+class Program
+{
+public:
+    // config: what config.ini holds; none, for a directory without it.
+    explicit Program(const std::optional<QByteArray> &config)
+    {
+        if (!m_dir.isValid())
+            qFatal("no temporary directory to start the program in");
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        if (config && !writeFile(configFile(), *config))
+            qFatal("cannot write config.ini");
+    }
+    // The windows go first, as at the end of the program; then the directory is left.
+    ~Program()
+    {
+        m_windows.reset();
+        QDir::setCurrent(m_previous);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    QString dir() const { return m_dir.path(); }
+    QString configFile() const { return m_dir.filePath(QStringLiteral("config.ini")); }
+
+    // The frame (which reads the settings), the about box and the text window, all hidden.
+    Windows &createWindows()
+    {
+        m_windows.reset();
+        m_windows = ::kelvane::createWindows();
+        return *m_windows;
+    }
+
+    // Those, with the frame shown at size and active, as the user finds the program
+    // started; false when the frame never became active.
+    bool start(const QSize &size = QSize(1000, 700))
+    {
+        TMainForm &form = *createWindows().MainForm;
+        form.resize(size);
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    // None before they are made and once they are closed.
+    Windows *windows() const { return m_windows.get(); }
+    TMainForm &frame() const { return *m_windows->MainForm; }
+    void closeWindows() { m_windows.reset(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    std::unique_ptr<Windows> m_windows;
+};
+
+// Types the address into the page window's address box and presses Enter, as a user
+// does, then waits for the page; false when it did not load within timeoutMs.
+inline bool typeAddress(TMDIChild *page, const QString &address, int timeoutMs = 10000)
+{
+    QComboBox *box = addressBox(page);
+    box->setEditText(address);
+    QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
+    QTest::keyClick(box, Qt::Key_Return);
+    return done.wait(timeoutMs);
+}
+
+} // namespace kelvane::test
+
+// QTEST_MAIN with the program's own application object, so that the tests run under
+// what the program runs under.
+#define KELVANE_PROGRAM_TEST_MAIN(TestObject)                                                      \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        kelvane::Application app(argc, argv);                                                      \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
