@@ -2,18 +2,19 @@
 // directory the user cannot write, and saves killed half-way. What the user is told,
 // and what is on disk afterwards.
 //
-// The cases that need a process of their own run this executable again with a child
-// switch (below main's test run): a page window of its own with a file-size limit or
-// as user "nobody", or a saver process forked, killed and forked again. Exec'ing keeps
-// each child a fresh process, so none inherits a running web engine's threads.
+// The cases that need a process of their own run this executable again in a child
+// role (support/child.h): a page window of its own with a file-size limit or as user
+// "nobody", or a saver forked and killed, a fresh child each round. Exec'ing keeps each
+// child a fresh process, so none inherits a running web engine's threads.
 
+#include "core/bookmarkfile.h"
 #include "core/codepage.h"
 #include "core/linelist.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
 #include "page/pagewindow.h"
 
-#include "nobody.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/program.h"
@@ -21,24 +22,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +40,6 @@ using namespace kelvane;
 using namespace kelvane::test;
 
 namespace {
-
-const char pageWindowSwitch[] = "--page-window";
-const char killSaversSwitch[] = "--kill-savers";
-const char reportMarker[] = "@@report ";
 
 // Sorted lists collate under the default locale; every process of this test pins the same one.
 void pinLocale()
@@ -106,213 +96,109 @@ QString addFailedMessage()
 QString cannotCreateReport()
 {
     return QStringLiteral("report|Kelvane|error|Cannot create file ")
-        + kelvane::BookmarkFile::defaultFileName() + QLatin1Char('.');
+        + BookmarkFile::defaultFileName() + QLatin1Char('.');
 }
 
 // ---------------------------------------------------------------------------------------
 // Child: a page window of its own, driven through its menu.
 //
-//   --page-window [--nobody [--unreadable]] STEP...
-//   --unreadable        the bookmark file is one that "nobody" may not read
-//   STEP: add:ADDRESS   type ADDRESS in the address box, then "&Добавить закладку"
-//         limit:BYTES   the next step runs with a file-size limit, as on a full disk
-//         removeall     "Удалить &все"
+// The request's "steps", each one of
+//   add:ADDRESS   type ADDRESS in the address box, then "&Добавить закладку"
+//   limit:BYTES   the next step runs with a file-size limit, as on a full disk
+//   removeall     "Удалить &все"
+// and, for a child run as "nobody": "nobody", with "unreadable" (the bookmark file is
+// one it may not read) and "folderWritable" (it may write the program directory).
 //
-// Prints one line, the report marker and a JSON object: "loaded" (the list when the
-// window was made), and per step the modal box it showed ("" for none) and the list
-// after it. "setup" says why the steps could not run.
+// The report: "loaded" (the list when the window was made), and per step in "steps" the
+// modal boxes it showed ("" for none) and the list after it.
 
-bool becomeNobody(QString *why)
+// Why the program directory and the bookmark file are not as the request says for "nobody".
+QString nobodySetupProblem(const QJsonObject &request)
 {
-    const passwd *pw = nobodyUser();
-    if (!pw) {
-        *why = QStringLiteral("there is no user \"nobody\"");
-        return false;
-    }
-    if (!dropTo(pw)) {
-        *why = QStringLiteral("cannot become \"nobody\"");
-        return false;
-    }
-    return true;
+    const bool folderWritable = request[QLatin1String("folderWritable")].toBool();
+    const bool unreadable = request[QLatin1String("unreadable")].toBool();
+    const QByteArray dir = QFile::encodeName(programDir());
+    const QByteArray file = QFile::encodeName(BookmarkFile::defaultFileName());
+    if ((::access(dir.constData(), W_OK) == 0) != folderWritable)
+        return folderWritable ? QStringLiteral("\"nobody\" may not write the program directory")
+                              : QStringLiteral("\"nobody\" may write the program directory");
+    if (unreadable && ::access(file.constData(), R_OK) == 0)
+        return QStringLiteral("\"nobody\" may read the bookmark file");
+    if (!unreadable && ::access(file.constData(), R_OK | W_OK) != 0)
+        return QStringLiteral("\"nobody\" cannot reach the bookmark file");
+    return QString();
 }
 
-void printReport(const QJsonObject &report)
-{
-    const QByteArray line =
-        reportMarker + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
-int pageWindowChild(int argc, char **argv)
-{
-    QJsonObject report;
-    QStringList steps;
-    bool nobody = false;
-    bool unreadable = false;
-    bool folderWritable = false;
-    for (int i = 2; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--nobody") == 0)
-            nobody = true;
-        else if (qstrcmp(argv[i], "--unreadable") == 0)
-            unreadable = true;
-        else if (qstrcmp(argv[i], "--folder-writable") == 0)
-            folderWritable = true;
-        else
-            steps << QString::fromUtf8(argv[i]);
-    }
-    // Before the application object, which would start threads running as root.
-    QString why;
-    if (nobody && !becomeNobody(&why)) {
-        report[QLatin1String("setup")] = why;
-        printReport(report);
-        return 0;
-    }
-
-    Application app(argc, argv);
+const ChildRole pageWindowRole("page window", [](const QJsonObject &request) {
+    Application app(childArgc(), childArgv());
     pinLocale();
-    const QString file = kelvane::BookmarkFile::defaultFileName();
-    if (nobody) {
-        const QByteArray dir = QFile::encodeName(programDir());
-        if ((::access(dir.constData(), W_OK) == 0) != folderWritable)
-            why = folderWritable ? QStringLiteral("\"nobody\" may not write the program directory")
-                                 : QStringLiteral("\"nobody\" may write the program directory");
-        else if (unreadable && ::access(QFile::encodeName(file).constData(), R_OK) == 0)
-            why = QStringLiteral("\"nobody\" may read the bookmark file");
-        else if (!unreadable && ::access(QFile::encodeName(file).constData(), R_OK | W_OK) != 0)
-            why = QStringLiteral("\"nobody\" cannot reach the bookmark file");
-        if (!why.isEmpty()) {
-            report[QLatin1String("setup")] = why;
-            printReport(report);
-            return 0;
-        }
+    if (request[QLatin1String("nobody")].toBool()) {
+        const QString problem = nobodySetupProblem(request);
+        if (!problem.isEmpty())
+            return QJsonObject { { "skip", problem } };
     }
 
+    QJsonObject report;
     Program program(QByteArray("showcaptions=1\r\n"));
     // Nothing shows a box before the steps; should one show, it is closed and reported.
-    auto unexpected = std::make_unique<ModalAnswerer>(
-        QList<ModalAnswerer::Answer> { ModalAnswerer::after([&](QWidget *modal) {
-            report[QLatin1String("setup")] =
-                QStringLiteral("a box showed: ") + describeModal(modal);
-        }) });
-    if (!program.start(QSize(800, 600))) {
-        report[QLatin1String("setup")] = QStringLiteral("the frame never became active");
-        printReport(report);
-        return 0;
-    }
+    QString early;
+    auto unexpected = std::make_unique<ModalAnswerer>(QList<ModalAnswerer::Answer> {
+        ModalAnswerer::after([&](QWidget *modal) { early = describeModal(modal); }) });
+    if (!program.start(QSize(800, 600)))
+        return QJsonObject { { "error", "the frame never became active" } };
     program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
     auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
     report[QLatin1String("loaded")] = QJsonArray::fromStringList(bookmarksOf(page));
     unexpected.reset();
-    if (report.contains(QLatin1String("setup"))) {
-        program.closeWindows();
-        printReport(report);
-        return 0;
-    }
+    if (!early.isEmpty())
+        return QJsonObject { { "error", QStringLiteral("a box showed: ") + early } };
 
     // Only the size of files written from now on is limited, so the window and the
-    // engine start as usual; a limited process is sent SIGXFSZ, which must not kill it.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited {};
-    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    // engine start as usual.
     rlim_t limit = RLIM_INFINITY;
     QJsonArray results;
-    for (const QString &step : std::as_const(steps)) {
+    for (const QJsonValue &value : request[QLatin1String("steps")].toArray()) {
+        const QString step = value.toString();
         if (step.startsWith(QLatin1String("limit:"))) {
             limit = step.mid(6).toULongLong();
             continue;
         }
-        QString shown;
+        QStringList shown;
         {
-            const rlimit small { limit, unlimited.rlim_max };
-            if (limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &small) != 0) {
-                report[QLatin1String("setup")] = QStringLiteral("cannot limit the file size");
-                break;
-            }
+            if (limit != RLIM_INFINITY && !limitFileSize(limit))
+                return QJsonObject { { "error", "cannot limit the file size" } };
             // The save has failed by the time its box shows: lift the limit for the rest.
-            ModalAnswerer box({ ModalAnswerer::after([&](QWidget *modal) {
-                ::setrlimit(RLIMIT_FSIZE, &unlimited);
-                shown = describeModal(modal);
-            }) });
+            ModalAnswerer box({}, ModalAnswerer::after([&](QWidget *modal) {
+                                  limitFileSize(RLIM_INFINITY);
+                                  shown << describeModal(modal);
+                              }));
             if (step.startsWith(QLatin1String("add:"))) {
                 addressBox(page)->setEditText(step.mid(4));
                 child<QAction>(page, "N4")->trigger();
             } else if (step == QLatin1String("removeall")) {
                 child<QAction>(page, "N7")->trigger();
             } else {
-                shown = QStringLiteral("(unknown step ") + step + QLatin1Char(')');
+                shown << QStringLiteral("(unknown step ") + step + QLatin1Char(')');
             }
-            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            limitFileSize(RLIM_INFINITY);
         }
         limit = RLIM_INFINITY;
-        QJsonObject result;
-        result[QLatin1String("modal")] = shown;
-        result[QLatin1String("list")] = QJsonArray::fromStringList(bookmarksOf(page));
-        results.append(result);
+        results.append(QJsonObject { { "modal", shown.join(QLatin1String("; ")) },
+                                     { "list", QJsonArray::fromStringList(bookmarksOf(page)) } });
     }
     report[QLatin1String("steps")] = results;
-    program.closeWindows();
-    printReport(report);
-    return 0;
-}
-
-struct PageRun
-{
-    QJsonObject report;
-    QString failure; // the child did not run to its end
-};
-
-PageRun runPageWindow(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    PageRun run;
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QCoreApplication::applicationFilePath(),
-                  QStringList { QString::fromLatin1(pageWindowSwitch) } + arguments);
-    // A safety net for a hung child, not a measure of anything.
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.failure = QStringLiteral("the page-window process did not finish");
-        return run;
-    }
-    const QByteArray out = process.readAllStandardOutput();
-    const QByteArray err = process.readAllStandardError();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        run.failure = QStringLiteral("the page-window process ended with status %1:\n%2")
-                          .arg(process.exitCode())
-                          .arg(QString::fromLocal8Bit(err.right(4000)));
-        return run;
-    }
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith(reportMarker))
-            run.report = QJsonDocument::fromJson(line.mid(qstrlen(reportMarker))).object();
-    }
-    if (run.report.isEmpty())
-        run.failure = QStringLiteral("the page-window process printed no report:\n")
-            + QString::fromLocal8Bit(err.right(4000));
-    return run;
-}
-
-QStringList listOf(const QJsonValue &value)
-{
-    QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        out << v.toString();
-    return out;
-}
+    return report;
+});
 
 // ---------------------------------------------------------------------------------------
-// Child: savers killed at random moments.
+// Child: a saver killed at a random moment, one round of the kill test.
 //
-//   --kill-savers
-//
-// Single-threaded, so that what it forks is sound. For each line "ROUND WAIT DELAY" on
-// standard input it forks a saver, which saves bookmark lists to the bookmark file in a
-// loop, as "&Добавить закладку" does: the sorted list, one address added, the whole
-// list saved. The saver reports every completed save with one byte. After WAIT
-// completed saves and DELAY microseconds more, the saver is sent SIGKILL. The answer
-// is the number of saves it reported as completed, or "error ...".
+// Single-threaded, so that what it forks is sound. It forks a saver, which saves bookmark
+// lists to the bookmark file in a loop, as "&Добавить закладку" does: the sorted list, one
+// address added, the whole list saved. The saver reports every completed save with one
+// byte. After the request's "wait" completed saves and "delay" microseconds more, the
+// saver is sent SIGKILL. The report's "completed" is the number of saves it reported as
+// completed.
 
 // The lists the savers take turns with: different lengths, Latin and Cyrillic.
 constexpr int baseCount = 3;
@@ -370,7 +256,7 @@ private:
 
 [[noreturn]] void saveInALoop(SaverLists &lists, int round, int reportFd)
 {
-    const QString file = kelvane::BookmarkFile::defaultFileName();
+    const QString file = BookmarkFile::defaultFileName();
     for (qint64 save = 0;; ++save) {
         LineList &list = lists.forSave(save);
         const qsizetype at = list.add(saveMarker(round, save));
@@ -400,15 +286,16 @@ char readByte(int fd)
     }
 }
 
-QByteArray killOneSaver(SaverLists &lists, int round, int wait, int delay)
+QJsonObject killOneSaver(SaverLists &lists, int round, int wait, int delay)
 {
+    const auto error = [](const char *why) { return QJsonObject { { "error", why } }; };
     int fds[2];
     if (::pipe(fds) != 0)
-        return "error pipe";
+        return error("pipe() failed");
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0)
-        return "error fork";
+        return error("fork() failed");
     if (pid == 0) {
         ::close(fds[0]);
         saveInALoop(lists, round, fds[1]);
@@ -438,31 +325,20 @@ QByteArray killOneSaver(SaverLists &lists, int round, int wait, int delay)
     }
     ::close(fds[0]);
     if (failed)
-        return "error a save failed";
+        return error("a save failed");
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return "error the saver ended by itself";
-    return QByteArray::number(completed);
+        return error("the saver ended by itself");
+    return QJsonObject { { "completed", completed } };
 }
 
-int killSaversChild(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
+const ChildRole killSaverRole("kill saver", [](const QJsonObject &request) {
+    QCoreApplication app(childArgc(), childArgv());
     pinLocale();
     SaverLists lists;
-    char line[256];
-    while (std::fgets(line, sizeof line, stdin)) {
-        int round = 0, wait = 0, delay = 0;
-        QByteArray answer;
-        if (std::sscanf(line, "%d %d %d", &round, &wait, &delay) != 3)
-            answer = "error bad request";
-        else
-            answer = killOneSaver(lists, round, wait, delay);
-        answer += '\n';
-        std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
-        std::fflush(stdout);
-    }
-    return 0;
-}
+    return killOneSaver(lists, request[QLatin1String("round")].toInt(),
+                        request[QLatin1String("wait")].toInt(),
+                        request[QLatin1String("delay")].toInt());
+});
 
 } // namespace
 
@@ -499,7 +375,7 @@ private:
 void TestBookmarks::initTestCase()
 {
     pinLocale();
-    m_file = kelvane::BookmarkFile::defaultFileName();
+    m_file = BookmarkFile::defaultFileName();
 }
 
 void TestBookmarks::init()
@@ -542,14 +418,12 @@ void TestBookmarks::addWhenTheDiskIsFull()
     // second runs out of space.
     const QString first = QStringLiteral("http://first.ru/");
     const QString second = QStringLiteral("http://второй.рф/");
-    const PageRun run =
-        runPageWindow({ QStringLiteral("add:") + first, QStringLiteral("limit:%1").arg(limit),
-                        QStringLiteral("add:") + second },
-                      QProcessEnvironment::systemEnvironment());
-    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
-    QVERIFY2(!run.report.contains(QLatin1String("setup")),
-             qPrintable(run.report.value(QLatin1String("setup")).toString()));
-    QCOMPARE(listOf(run.report[QLatin1String("loaded")]), decoded(earlier));
+    const ChildRun run = pageWindowRole.run(
+        { { "steps",
+            QJsonArray { QStringLiteral("add:") + first, QStringLiteral("limit:%1").arg(limit),
+                         QStringLiteral("add:") + second } } });
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(stringsOf(run.report[QLatin1String("loaded")]), decoded(earlier));
 
     const QJsonArray steps = run.report[QLatin1String("steps")].toArray();
     QCOMPARE(steps.size(), 2);
@@ -557,7 +431,7 @@ void TestBookmarks::addWhenTheDiskIsFull()
     QCOMPARE(steps[0][QLatin1String("modal")].toString(), QString());
     QCOMPARE(steps[1][QLatin1String("modal")].toString(), addFailedMessage());
     // The panel holds the address although the file does not.
-    QCOMPARE(listOf(steps[1][QLatin1String("list")]),
+    QCOMPARE(stringsOf(steps[1][QLatin1String("list")]),
              decoded(sortedLines(afterFirst + QByteArrayList { codepage::encode(second) })));
 
     QCOMPARE(readFile(m_file), LineList::joinLines(afterFirst));
@@ -674,35 +548,24 @@ void TestBookmarks::readOnlyProgramDirectory()
     QVERIFY(QFile::setPermissions(m_file, readable ? anyone : writeOnly));
     const QByteArrayList shown = readable ? earlier : QByteArrayList();
 
-    // A home that "nobody" may write, for what the toolkit and the engine keep there.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QVERIFY(::chmod(QFile::encodeName(home.path()).constData(), 0777) == 0);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-
     const QString added = QStringLiteral("http://new.ru/");
-    QStringList arguments { QStringLiteral("--nobody") };
-    if (!readable)
-        arguments << QStringLiteral("--unreadable");
-    if (folderWritable)
-        arguments << QStringLiteral("--folder-writable");
-    arguments << QStringLiteral("add:") + added << QStringLiteral("removeall");
-    const PageRun run = runPageWindow(arguments, environment);
-    QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
-    if (run.report.contains(QLatin1String("setup")))
-        QSKIP(qPrintable(run.report.value(QLatin1String("setup")).toString()));
+    const ChildRun run = pageWindowRole.run(
+        { { "nobody", true },
+          { "unreadable", !readable },
+          { "folderWritable", folderWritable },
+          { "steps", QJsonArray { QStringLiteral("add:") + added, QStringLiteral("removeall") } } },
+        ChildUser::Nobody);
+    KELVANE_VERIFY_CHILD(run);
 
     // Reading still works where the file allows it.
-    QCOMPARE(listOf(run.report[QLatin1String("loaded")]), decoded(shown));
+    QCOMPARE(stringsOf(run.report[QLatin1String("loaded")]), decoded(shown));
     const QJsonArray steps = run.report[QLatin1String("steps")].toArray();
     QCOMPARE(steps.size(), 2);
     QCOMPARE(steps[0][QLatin1String("modal")].toString(), addFailedMessage());
-    QCOMPARE(listOf(steps[0][QLatin1String("list")]),
+    QCOMPARE(stringsOf(steps[0][QLatin1String("list")]),
              decoded(sortedLines(shown + QByteArrayList { added.toLatin1() })));
     QCOMPARE(steps[1][QLatin1String("modal")].toString(), cannotCreateReport());
-    QCOMPARE(listOf(steps[1][QLatin1String("list")]), QStringList());
+    QCOMPARE(stringsOf(steps[1][QLatin1String("list")]), QStringList());
 
     // Neither the failed add nor the failed "remove all" touched the file.
     QCOMPARE(readFile(m_file), earlierBytes);
@@ -713,12 +576,6 @@ void TestBookmarks::killedWhileSaving()
 {
     const QByteArray before = "http://before.ru/\r\n";
     QVERIFY(writeFile(m_file, before));
-
-    QProcess killer;
-    killer.start(QCoreApplication::applicationFilePath(),
-                 { QString::fromLatin1(killSaversSwitch) });
-    QVERIFY2(killer.waitForStarted(), qPrintable(killer.errorString()));
-    killer.setReadChannel(QProcess::StandardOutput);
 
     SaverLists lists;
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -734,17 +591,15 @@ void TestBookmarks::killedWhileSaving()
         // Kill as the saver starts, or after a few saves, at a random point of the next.
         const int wait = random.bounded(4);
         const int delay = random.bounded(6000);
-        killer.write(QByteArray::number(round) + ' ' + QByteArray::number(wait) + ' '
-                     + QByteArray::number(delay) + '\n');
-        // The timeout only keeps a hung child from hanging the test.
-        while (!killer.canReadLine())
-            QVERIFY2(killer.waitForReadyRead(60000),
-                     qPrintable(QString::fromLocal8Bit(killer.readAllStandardError())));
-        const QByteArray answer = killer.readLine().trimmed();
-        QVERIFY2(!answer.startsWith("error"), answer.constData());
-        bool ok = false;
-        const qint64 completed = answer.toLongLong(&ok);
-        QVERIFY2(ok && completed >= wait, answer.constData());
+        const ChildRun run =
+            killSaverRole.run({ { "round", round }, { "wait", wait }, { "delay", delay } });
+        KELVANE_VERIFY_CHILD(run);
+        const qint64 completed = run.report["completed"].toInteger(-1);
+        QVERIFY2(completed >= wait,
+                 qPrintable(QStringLiteral("round %1: %2 saves completed, waited for %3")
+                                .arg(round)
+                                .arg(completed)
+                                .arg(wait)));
 
         // The file is the list of the last completed save, or of the one in flight.
         const QByteArray earlier = completed == 0 ? previous : lists.expected(round, completed - 1);
@@ -775,25 +630,11 @@ void TestBookmarks::killedWhileSaving()
         }
         previous = onDisk;
     }
-    killer.closeWriteChannel();
-    QVERIFY(killer.waitForFinished(60000));
-    QCOMPARE(killer.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(killer.exitCode(), 0);
     qInfo("%d kills: %d left the list saved before, %d the list being saved; temporary files "
           "left behind: %d",
           rounds, keptEarlier, tookNew, leftovers);
 }
 
-int main(int argc, char *argv[])
-{
-    if (argc > 1 && qstrcmp(argv[1], pageWindowSwitch) == 0)
-        return pageWindowChild(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], killSaversSwitch) == 0)
-        return killSaversChild(argc, argv);
-    Application app(argc, argv);
-    TestBookmarks test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_PROGRAM_TEST_MAIN(TestBookmarks)
 
 #include "tst_bookmarks.moc"

@@ -3,7 +3,7 @@
 #include "core/linelist.h"
 #include "core/savefile.h"
 
-#include "nobody.h"
+#include "support/child.h"
 #include "support/files.h"
 
 #include <QAbstractItemModelTester>
@@ -16,14 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <cstdio>
-#include <functional>
-
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using kelvane::Failure;
@@ -50,81 +43,6 @@ QString failureOf(F &&f)
     return QStringLiteral("(no failure)");
 }
 
-struct ChildRun
-{
-    QString report; // what the body returned
-    QString setupError; // why the body could not run; the test is skipped then
-    bool crashed = false;
-};
-
-enum class User { Same, Unprivileged };
-
-// Runs body in a forked child and returns its report. Root reads and replaces files
-// whatever their mode, so for User::Unprivileged a root child becomes "nobody" first.
-ChildRun runInChild(const std::function<QString()> &body, User user)
-{
-    ChildRun run;
-    const passwd *pw = nullptr;
-    if (user == User::Unprivileged && ::geteuid() == 0) {
-        pw = nobodyUser();
-        if (!pw) {
-            run.setupError = QStringLiteral("there is no user \"nobody\" to drop root to");
-            return run;
-        }
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        run.setupError = QStringLiteral("pipe() failed");
-        return run;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        run.setupError = QStringLiteral("fork() failed");
-        return run;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        QByteArray out;
-        if (pw && !dropTo(pw)) {
-            out = "\x01"
-                  "cannot become nobody";
-        } else {
-            try {
-                out = body().toUtf8();
-            } catch (...) {
-                out = "(unexpected exception)";
-            }
-        }
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, out.size() - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buffer, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    run.crashed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-    if (out.startsWith('\x01'))
-        run.setupError = QString::fromUtf8(out.mid(1));
-    else
-        run.report = QString::fromUtf8(out);
-    return run;
-}
-
 // A directory under the system's temporary directory that others may enter
 // (QTemporaryDir makes it 0700), for the cases run as "nobody".
 bool openUp(const QTemporaryDir &dir, mode_t mode)
@@ -144,6 +62,10 @@ LineList &filled(LineList &list, const QByteArrayList &lines)
 class tst_Core : public QObject
 {
     Q_OBJECT
+
+public:
+    // A child run hands over to its role before QTest makes the application object.
+    static void initMain() { runChildRoleIfAsked(); }
 
 private Q_SLOTS:
     void initTestCase();
@@ -364,6 +286,25 @@ void tst_Core::loadFailure()
     QCOMPARE(resets.count(), 0);
 }
 
+namespace {
+
+// Loads the readable file, then the one the child may not read.
+const ChildRole loadUnreadable("load unreadable", [](const QJsonObject &request) {
+    const QString readable = request[QLatin1String("readable")].toString();
+    const QString secret = request[QLatin1String("secret")].toString();
+    if (::access(QFile::encodeName(secret).constData(), R_OK) == 0)
+        return QJsonObject { { "skip",
+                               "this user reads files of mode 000 (a capability?), so no file "
+                               "is unreadable" } };
+    LineList list;
+    // The readable file proves that the directory is within reach.
+    list.load(readable);
+    return QJsonObject { { "failure", failureOf([&] { list.load(secret); }) },
+                         { "first", QString::fromLatin1(list.get(0)) } };
+});
+
+} // namespace
+
 void tst_Core::loadUnreadableFile()
 {
     QTemporaryDir dir;
@@ -377,23 +318,11 @@ void tst_Core::loadUnreadableFile()
         QFile::setPermissions(readable, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
 
-    const ChildRun run = runInChild(
-        [&]() -> QString {
-            if (::access(QFile::encodeName(secret).constData(), R_OK) == 0)
-                return QStringLiteral("(still readable)");
-            LineList list;
-            // The readable file proves that the directory is within reach.
-            list.load(readable);
-            const QString failure = failureOf([&] { list.load(secret); });
-            return failure + QLatin1Char('|') + QString::fromLatin1(list.get(0));
-        },
-        User::Unprivileged);
-    if (!run.setupError.isEmpty())
-        QSKIP(qPrintable(run.setupError));
-    if (run.report == QStringLiteral("(still readable)"))
-        QSKIP("this user reads files of mode 000 (a capability?), so no file is unreadable");
-    QVERIFY(!run.crashed);
-    QCOMPARE(run.report, QStringLiteral("Cannot open file ") + secret + QStringLiteral("|visible"));
+    const ChildRun run =
+        loadUnreadable.run({ { "readable", readable }, { "secret", secret } }, ChildUser::Nobody);
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["failure"].toString(), QStringLiteral("Cannot open file ") + secret);
+    QCOMPARE(run.report["first"].toString(), QStringLiteral("visible"));
 }
 
 void tst_Core::loadLargeFile()
@@ -472,6 +401,22 @@ void tst_Core::saveFailsWhenTheDiskFills_data()
     QTest::newRow("small write, fails on commit") << 40 << 256;
 }
 
+namespace {
+
+// Saves a list of so many lines with the file size limited as given.
+const ChildRole saveLimited("save limited", [](const QJsonObject &request) {
+    LineList list;
+    for (int i = 0; i < request[QLatin1String("lines")].toInt(); ++i)
+        list.add("http://www.example.ru/page/" + QByteArray::number(i));
+    if (!limitFileSize(rlim_t(request[QLatin1String("limit")].toInt())))
+        return QJsonObject { { "failure", "(cannot limit the file size)" } };
+    return QJsonObject {
+        { "failure", failureOf([&] { list.save(request[QLatin1String("path")].toString()); }) }
+    };
+});
+
+} // namespace
+
 void tst_Core::saveFailsWhenTheDiskFills()
 {
     QFETCH(int, lines);
@@ -484,22 +429,30 @@ void tst_Core::saveFailsWhenTheDiskFills()
     QVERIFY(writeFile(path, earlier));
 
     // The file-size limit makes the write fail the way a full disk does.
-    const ChildRun run = runInChild(
-        [&]() -> QString {
-            LineList list;
-            for (int i = 0; i < lines; ++i)
-                list.add("http://www.example.ru/page/" + QByteArray::number(i));
-            const rlimit small { rlim_t(limit), rlim_t(limit) };
-            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &small) != 0)
-                return QStringLiteral("(cannot limit the file size)");
-            return failureOf([&] { list.save(path); });
-        },
-        User::Same);
-    QVERIFY(!run.crashed);
-    QCOMPARE(run.report, QStringLiteral("Stream write error"));
+    const ChildRun run =
+        saveLimited.run({ { "path", path }, { "lines", lines }, { "limit", limit } });
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["failure"].toString(), QStringLiteral("Stream write error"));
     QCOMPARE(readFile(path), earlier);
     QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("pages.kvn") });
 }
+
+namespace {
+
+// Saves to a file the child may read but not write, and for comparison to a new one.
+const ChildRole saveReadOnly("save read-only", [](const QJsonObject &request) {
+    const QString path = request[QLatin1String("path")].toString();
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        return QJsonObject { { "skip", "this user writes read-only files (a capability?)" } };
+    LineList list;
+    list.add("new");
+    const QString control =
+        failureOf([&] { list.save(request[QLatin1String("other")].toString()); });
+    return QJsonObject { { "control", control },
+                         { "failure", failureOf([&] { list.save(path); }) } };
+});
+
+} // namespace
 
 void tst_Core::saveKeepsReadOnlyFile()
 {
@@ -512,22 +465,11 @@ void tst_Core::saveKeepsReadOnlyFile()
     QVERIFY(writeFile(path, "old\r\n"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
-    const ChildRun run = runInChild(
-        [&]() -> QString {
-            if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-                return QStringLiteral("(still writable)");
-            LineList list;
-            list.add("new");
-            const QString control = failureOf([&] { list.save(other); });
-            return control + QLatin1Char('|') + failureOf([&] { list.save(path); });
-        },
-        User::Unprivileged);
-    if (!run.setupError.isEmpty())
-        QSKIP(qPrintable(run.setupError));
-    if (run.report == QStringLiteral("(still writable)"))
-        QSKIP("this user writes read-only files (a capability?)");
-    QVERIFY(!run.crashed);
-    QCOMPARE(run.report, QStringLiteral("(no failure)|Cannot create file ") + path);
+    const ChildRun run =
+        saveReadOnly.run({ { "path", path }, { "other", other } }, ChildUser::Nobody);
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["control"].toString(), QStringLiteral("(no failure)"));
+    QCOMPARE(run.report["failure"].toString(), QStringLiteral("Cannot create file ") + path);
     QCOMPARE(readFile(path), QByteArray("old\r\n"));
     QCOMPARE(readFile(other), QByteArray("new\r\n"));
     QCOMPARE(entriesOf(dir.path()),
@@ -546,6 +488,29 @@ void tst_Core::directWriteInReadOnlyFolder_data()
     QTest::newRow("disk fills, large write") << 20000 << 8192 << writeError;
     QTest::newRow("disk fills, small write") << 1000 << 256 << writeError;
 }
+
+namespace {
+
+// Writes text over the writable file in a folder the child may not write, with the file
+// size limited when a limit is given.
+const ChildRole writeInPlace("write in place", [](const QJsonObject &request) {
+    const QString path = request[QLatin1String("path")].toString();
+    const QString dir = request[QLatin1String("dir")].toString();
+    const int limit = request[QLatin1String("limit")].toInt();
+    if (::access(QFile::encodeName(dir).constData(), W_OK) == 0)
+        return QJsonObject { { "skip", "this user writes read-only folders (a capability?)" } };
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QJsonObject { { "failure", "(file not writable)" } };
+    if (limit > 0 && !limitFileSize(rlim_t(limit)))
+        return QJsonObject { { "failure", "(cannot limit the file size)" } };
+    const QByteArray text = request[QLatin1String("text")].toString().toLatin1();
+    return QJsonObject { { "failure", failureOf([&] {
+                               kelvane::writeFileContents(path, text,
+                                                          kelvane::WriteMode::AllowDirectWrite);
+                           }) } };
+});
+
+} // namespace
 
 // No temporary file can be made in a read-only folder, so the writable file in it is
 // written in place; a failed write must still leave the earlier text on disk.
@@ -567,28 +532,13 @@ void tst_Core::directWriteInReadOnlyFolder()
     QVERIFY(openUp(dir, 0555));
     const auto reopen = qScopeGuard([&] { openUp(dir, 0700); });
 
-    const ChildRun run = runInChild(
-        [&]() -> QString {
-            if (::access(QFile::encodeName(dir.path()).constData(), W_OK) == 0)
-                return QStringLiteral("(folder writable)");
-            if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
-                return QStringLiteral("(file not writable)");
-            const rlimit small { rlim_t(limit), rlim_t(limit) };
-            if (limit > 0
-                && (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR
-                    || ::setrlimit(RLIMIT_FSIZE, &small) != 0))
-                return QStringLiteral("(cannot limit the file size)");
-            return failureOf([&] {
-                kelvane::writeFileContents(path, text, kelvane::WriteMode::AllowDirectWrite);
-            });
-        },
-        User::Unprivileged);
-    if (!run.setupError.isEmpty())
-        QSKIP(qPrintable(run.setupError));
-    if (run.report == QStringLiteral("(folder writable)"))
-        QSKIP("this user writes read-only folders (a capability?)");
-    QVERIFY(!run.crashed);
-    QCOMPARE(run.report, failure);
+    const ChildRun run = writeInPlace.run({ { "dir", dir.path() },
+                                            { "path", path },
+                                            { "text", QString::fromLatin1(text) },
+                                            { "limit", limit } },
+                                          ChildUser::Nobody);
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["failure"].toString(), failure);
     QCOMPARE(readFile(path), limit > 0 ? earlier : text);
     QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("notes.txt") });
 }

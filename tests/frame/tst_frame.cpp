@@ -17,22 +17,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "nobody.h"
+#include "support/child.h"
 #include "support/modals.h"
 #include "support/program.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
-
-#include <unistd.h>
 
 using namespace kelvane;
 using namespace kelvane::test;
@@ -447,88 +443,36 @@ void TestFrame::settingsFailure()
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
 }
 
-// Child: "--settings-as-nobody DIR" becomes user "nobody", makes the windows in DIR
-// and prints what the user was shown: the boxes, the last one's text, the settings.
-const char settingsChildSwitch[] = "--settings-as-nobody";
-const QByteArray childMarker = "KELVANE-CHILD|";
+namespace {
 
-int settingsAsNobody(int argc, char **argv)
-{
-    const auto say = [](const QByteArray &line) {
-        const QByteArray out = childMarker + line + '\n';
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-        std::fflush(stdout);
-        return 0;
-    };
-    // Before the application object, which would start threads running as root.
-    const passwd *pw = nobodyUser();
-    if (!pw)
-        return say("setup|there is no user \"nobody\"");
-    if (!dropTo(pw))
-        return say("setup|cannot become \"nobody\"");
-    if (::chdir(argv[2]) != 0)
-        return say("setup|\"nobody\" cannot enter the settings' directory");
-    if (::access("config.ini", R_OK) == 0)
-        return say("setup|\"nobody\" may read config.ini");
-
-    Application app(argc, argv);
-    QString text;
-    ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
-        text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-    }) });
-    std::unique_ptr<Windows> windows = createWindows();
+// Makes the windows where config.ini is there but the child may not read it, and reports
+// what the user was shown: the boxes, their texts, and how many settings were read.
+const ChildRole unreadableSettingsRole("unreadable settings", [](const QJsonObject &) {
+    Application app(childArgc(), childArgv());
+    Program program(QByteArray("homepage=http://example.org/\r\n"));
+    if (!QFile::setPermissions(program.configFile(), QFile::WriteOwner))
+        return QJsonObject { { "error", "cannot take the read permission from config.ini" } };
+    if (QFile(program.configFile()).open(QIODevice::ReadOnly))
+        return QJsonObject { { "skip", "this user reads files without read permission" } };
+    ModalAnswerer modal;
+    program.createWindows();
     QTest::qWait(50);
-    return say(QByteArray::number(modal.handled()) + '|'
-               + QByteArray::number(windows->MainForm->settings().count()) + '|' + text.toUtf8());
-}
+    return QJsonObject { { "boxes", modal.handled() },
+                         { "settings", int(program.frame().settings().count()) },
+                         { "texts", QJsonArray::fromStringList(modal.texts()) } };
+});
+
+} // namespace
 
 void TestFrame::unreadableSettings()
 {
-    enterProgram(std::nullopt);
-    QFile file(m_program->configFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("homepage=http://example.org/\r\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFile::WriteOwner));
-
-    QList<QByteArray> shown; // boxes, settings, text
-    if (::geteuid() == 0) {
-        // Root reads any file: the windows are made by a child that is not root.
-        QVERIFY(QFile::setPermissions(m_program->dir(), QFile::Permissions(0x7755)));
-        QTemporaryDir home;
-        QVERIFY(QFile::setPermissions(home.path(), QFile::Permissions(0x7777)));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    { QString::fromLatin1(settingsChildSwitch), m_program->dir() });
-        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
-        QCOMPARE(child.exitCode(), 0);
-        const QByteArray out = child.readAllStandardOutput();
-        const qsizetype at = out.lastIndexOf(childMarker);
-        QVERIFY2(at >= 0, out.constData());
-        shown = out.mid(at + childMarker.size()).trimmed().split('|');
-        if (shown.value(0) == "setup")
-            QSKIP(shown.value(1).constData());
-    } else {
-        if (file.open(QIODevice::ReadOnly))
-            QSKIP("this user reads files without read permission");
-        QString text;
-        ModalAnswerer modal({ ModalAnswerer::after([&](QWidget *box) {
-            text = box->findChild<QLabel *>(QStringLiteral("MessageText"))->text();
-        }) });
-        m_program->createWindows();
-        QTest::qWait(50);
-        shown = { QByteArray::number(modal.handled()),
-                  QByteArray::number(frame().settings().count()), text.toUtf8() };
-    }
-    QCOMPARE(shown.size(), 3);
-    QCOMPARE(shown[0], QByteArray("1"));
-    QCOMPARE(shown[1], QByteArray("0"));
-    QCOMPARE(QString::fromUtf8(shown[2]),
-             QStringLiteral("Невозможно загрузить данные из Config.ini!"));
+    // Root reads any file: the windows are made by a child that is not root.
+    const ChildRun run = unreadableSettingsRole.run({}, ChildUser::Nobody);
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["boxes"].toInt(), 1);
+    QCOMPARE(run.report["settings"].toInt(), 0);
+    QCOMPARE(stringsOf(run.report["texts"]),
+             QStringList { QStringLiteral("Невозможно загрузить данные из Config.ini!") });
 }
 
 void TestFrame::settingsFromCurrentDirectory()
@@ -1013,14 +957,6 @@ void TestFrame::aboutBoxKeysAndPosition()
     QCOMPARE(secondCentre, firstCentre + QPoint(-40, 25));
 }
 
-int main(int argc, char *argv[])
-{
-    if (argc == 3 && qstrcmp(argv[1], settingsChildSwitch) == 0)
-        return settingsAsNobody(argc, argv);
-    Application app(argc, argv);
-    TestFrame test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_PROGRAM_TEST_MAIN(TestFrame)
 
 #include "tst_frame.moc"

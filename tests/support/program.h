@@ -8,6 +8,7 @@
 #include "frame/application.h"
 #include "frame/mainform.h"
 #include "page/pagewindow.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/widgets.h"
 
@@ -90,10 +91,11 @@ inline bool typeAddress(TMDIChild *page, const QString &address, int timeoutMs =
 } // namespace kelvane::test
 
 // QTEST_MAIN with the program's own application object, so that the tests run under
-// what the program runs under.
+// what the program runs under; a child run hands over to its role before it is made.
 #define KELVANE_PROGRAM_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         kelvane::Application app(argc, argv);                                                      \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

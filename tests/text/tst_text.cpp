@@ -2,7 +2,7 @@
 #include "core/failure.h"
 #include "text/textwindow.h"
 
-#include "nobody.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
 
@@ -22,11 +22,6 @@
 
 #include <functional>
 #include <memory>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kelvane::test;
 
@@ -61,32 +56,6 @@ QString pageFixture()
     return QStringLiteral(KELVANE_FIXTURES "/text/page.htm");
 }
 
-// Runs body in a child process (as the user nobody if asked) and returns its
-// result; 90 and up when it could not run or failed unexpectedly.
-int inChild(const std::function<int()> &body, bool asNobody = false)
-{
-    const passwd *nobody = asNobody ? nobodyUser() : nullptr;
-    if (asNobody && !nobody)
-        return -2;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (nobody && !dropTo(nobody))
-            _exit(90);
-        int code = 91;
-        try {
-            code = body();
-        } catch (const kelvane::Failure &) {
-            code = 92;
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 const QString webAddress = QStringLiteral("http://example.org");
 
 } // namespace
@@ -94,6 +63,10 @@ const QString webAddress = QStringLiteral("http://example.org");
 class TestText : public QObject
 {
     Q_OBJECT
+
+public:
+    // A child run hands over to its role before QTest makes the application object.
+    static void initMain() { runChildRoleIfAsked(); }
 
 private Q_SLOTS:
     void init();
@@ -610,26 +583,40 @@ void TestText::saveFailureShowsMessage()
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
+namespace {
+
+// A text window of its own saves the text to target, with the file size limited when a
+// limit is given; the report says how the save failed, or "(no failure)".
+const ChildRole saveText("save text", [](const QJsonObject &request) {
+    QApplication app(childArgc(), childArgv());
+    TForm2 form;
+    form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+        ->setPlainText(request[QLatin1String("text")].toString());
+    const int limit = request[QLatin1String("limit")].toInt();
+    if (limit > 0 && !limitFileSize(rlim_t(limit)))
+        return QJsonObject { { "failure", "(cannot limit the file size)" } };
+    QString failure = QStringLiteral("(no failure)");
+    try {
+        form.saveFile(request[QLatin1String("target")].toString());
+    } catch (const kelvane::Failure &f) {
+        failure = f.text();
+    }
+    return QJsonObject { { "failure", failure } };
+});
+
+} // namespace
+
 void TestText::diskFullKeepsEarlierFile()
 {
     const QString target = path(QStringLiteral("page.html"));
     QVERIFY(writeFile(target, "earlier file"));
-    memo()->setPlainText(QString(64 * 1024, QLatin1Char('x')));
 
     // The file-size limit stands in for a full disk: writes past it fail with EFBIG.
-    const int code = inChild([&] {
-        rlimit limit { 4096, 4096 };
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 10;
-        signal(SIGXFSZ, SIG_IGN);
-        try {
-            form().saveFile(target);
-        } catch (const kelvane::Failure &f) {
-            return f.text() == QStringLiteral("Stream write error") ? 0 : 11;
-        }
-        return 12; // the failure was reported as success
-    });
-    QCOMPARE(code, 0);
+    const ChildRun run = saveText.run({ { "target", target },
+                                        { "text", QString(64 * 1024, QLatin1Char('x')) },
+                                        { "limit", 4096 } });
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["failure"].toString(), QStringLiteral("Stream write error"));
     QCOMPARE(readFile(target), QByteArray("earlier file"));
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
@@ -638,8 +625,6 @@ void TestText::diskFullKeepsEarlierFile()
 
 void TestText::writableFileInReadOnlyFolder()
 {
-    // Root ignores a folder's permissions, so the save runs as nobody then.
-    const bool asNobody = geteuid() == 0;
     const QString folder = path(QStringLiteral("read-only"));
     const QString target = folder + QStringLiteral("/page.html");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("read-only")));
@@ -651,16 +636,13 @@ void TestText::writableFileInReadOnlyFolder()
         target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(
         folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    memo()->setPlainText(QStringLiteral("новый"));
 
-    const int code = inChild(
-        [&] {
-            form().saveFile(target);
-            return 0;
-        },
-        asNobody);
+    // Root ignores a folder's permissions, so the save runs as nobody then.
+    const ChildRun run = saveText.run({ { "target", target }, { "text", QStringLiteral("новый") } },
+                                      ChildUser::Nobody);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(code, 0);
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report["failure"].toString(), QStringLiteral("(no failure)"));
     QCOMPARE(readFile(target), QByteArray("\xed\xee\xe2\xfb\xe9"));
 }
 
