@@ -246,11 +246,13 @@ void TestFrame::hints()
     QTRY_VERIFY(!spy.isEmpty());
     QCOMPARE(spy.last().at(0).toString(), QStringLiteral("Сохранить открытую страницу на диск"));
 
-    // The same hint again is not sent again.
+    // The same hint again is not sent again: the next hint sent is the next entry's.
     const auto count = spy.count();
     QTest::mouseMove(file, file->actionGeometry(save).center() + QPoint(3, 0));
-    QTest::qWait(50);
-    QCOMPARE(spy.count(), count);
+    QAction *exit = action(frame(), "FileExit1");
+    QTest::mouseMove(file, file->actionGeometry(exit).center());
+    QTRY_COMPARE(spy.last().at(0).toString(), QStringLiteral("Выйти из Kelvane"));
+    QCOMPARE(spy.count(), count + 1);
 
     file->hide();
     QTRY_COMPARE(spy.last().at(0).toString(), QString());
@@ -275,15 +277,14 @@ void TestFrame::hintsAlongTheMenuBar()
         return spy.isEmpty() ? QStringLiteral("<none>") : spy.last().at(0).toString();
     };
 
-    // The mouse passing over the bar with no menu open shows nothing.
+    // The mouse passing over the bar with no menu open shows nothing: the first hint
+    // is the one of the menu clicked open next.
     move(bar, title(file));
     move(bar, title(window));
-    QTest::qWait(50);
-    QCOMPARE(spy.count(), 0);
-
     QTest::mouseClick(bar, Qt::LeftButton, {}, title(file));
     QTRY_VERIFY(file->isVisible());
     QCOMPARE(last(), QStringLiteral("File related commands"));
+    QCOMPARE(spy.count(), 1);
 
     // Along the bar to the next menu: its hint stays, the first menu closing does not empty it.
     // The open menu has the mouse, as it has under a real pointer grab.
@@ -375,7 +376,8 @@ void TestFrame::settings()
 
     ModalAnswerer modal;
     makeFrame(config);
-    QTest::qWait(30);
+    // A box shown late would come before one the test shows after it.
+    QVERIFY(modal.flush());
     QCOMPARE(modal.handled(), 0);
     QCOMPARE(frame().settings().valueOf(key), value);
 }
@@ -431,7 +433,8 @@ void TestFrame::settingsFailure()
         });
     }) });
     m_program->createWindows();
-    QTest::qWait(50);
+    // A box shown late would come before one the test shows after it.
+    QVERIFY(modal.flush());
     QCOMPARE(modal.handled(), message ? 1 : 0);
     if (message) {
         QCOMPARE(text, QStringLiteral("Невозможно загрузить данные из Config.ini!"));
@@ -456,7 +459,9 @@ const ChildRole unreadableSettingsRole("unreadable settings", [](const QJsonObje
         return QJsonObject { { "skip", "this user reads files without read permission" } };
     ModalAnswerer modal;
     program.createWindows();
-    QTest::qWait(50);
+    // A box shown late would come before one the test shows after it.
+    if (!modal.flush())
+        return QJsonObject { { "error", "the test's own box never came" } };
     return QJsonObject { { "boxes", modal.handled() },
                          { "settings", int(program.frame().settings().count()) },
                          { "texts", QJsonArray::fromStringList(modal.texts()) } };
@@ -604,7 +609,8 @@ void TestFrame::failurePolicies()
     {
         ModalAnswerer none;
         ignoreFailures(failing)();
-        QTest::qWait(30);
+        // A box shown late would come before one the test shows after it.
+        QVERIFY(none.flush());
         QCOMPARE(none.handled(), 0);
     }
 

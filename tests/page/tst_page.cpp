@@ -102,6 +102,15 @@ private:
     ModalAnswerer m_answerer;
 };
 
+// The addresses of the navigation starts that a spy on BeforeNavigate2 caught, in order.
+QStringList addressesOf(const QSignalSpy &starts)
+{
+    QStringList addresses;
+    for (const QList<QVariant> &start : starts)
+        addresses << start.value(0).toString();
+    return addresses;
+}
+
 // What a script in the page says; waits for the answer.
 QVariant evaluate(TMDIChild *page, const QString &script)
 {
@@ -347,9 +356,18 @@ void TestPage::openNameThatIsNoFile()
     }
     TMDIChild *page = frame().pageWindows().value(0);
     QVERIFY(page);
-    QTest::qWait(300);
     QCOMPARE(page->history().count(), 0);
     QCOMPARE(page->windowTitle(), path);
+
+    // Nothing comes late: the next navigation is the only one, and the caption is the
+    // path until it starts.
+    QSignalSpy titles(page, &QWidget::windowTitleChanged);
+    page->browser()->Navigate(fixture("b.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
+                              QStringLiteral("Загруженно: ") + fixture("b.html"), 20000);
+    QCOMPARE(historyOf(page), QStringList { fixture("b.html") });
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(titles.first().value(0).toString(), caption(fixture("b.html")));
 }
 
 void TestPage::newWindowTitleNamingAFile()
@@ -440,16 +458,18 @@ void TestPage::enterInTheAddressBox()
     QComboBox *box = addressBox(page);
     ModalAnswerer none;
 
+    QSignalSpy starts(page->browser(), &TWebBrowser::BeforeNavigate2);
     box->setEditText(QString());
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::qWait(200);
     QCOMPARE(page->history().count(), 0);
 
     // Any modifier: key code 13 is all that counts; no entry is inserted by the box.
+    // The empty Enter started nothing, not even late: this is the only navigation.
     box->setEditText(fixture("a.html"));
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
     QTest::keyClick(box, Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(done.wait(10000));
+    QCOMPARE(addressesOf(starts), QStringList { fixture("a.html") });
     QCOMPARE(historyOf(page), QStringList { fixture("a.html") });
     QCOMPARE(box->count(), 1);
 
@@ -578,12 +598,14 @@ void TestPage::toolbarCommands()
     ModalAnswerer none;
     // Back with a single page shows nothing, whatever the engine says.
     QVERIFY(typeAddress(page, fixture("a.html")));
+    QSignalSpy starts(page->browser(), &TWebBrowser::BeforeNavigate2);
     child<QToolButton>(page, "ToolButton1")->click();
-    QTest::qWait(200);
     QCOMPARE(page->windowTitle(),
              QLatin1String("Kelvane '") + fixture("a.html") + QLatin1Char('\''));
 
+    // Nor later: the next navigation is the only one.
     QVERIFY(typeAddress(page, fixture("b.html")));
+    QCOMPARE(addressesOf(starts), QStringList { fixture("b.html") });
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
     child<QToolButton>(page, "ToolButton1")->click();
     QVERIFY(done.wait(10000));
@@ -607,12 +629,16 @@ void TestPage::pageMenuCommands()
     start("showcaptions=1\r\n"); // no home page: home passes the empty address, silently
     TMDIChild *page = newPage();
     ModalAnswerer none;
+    QSignalSpy starts(page->browser(), &TWebBrowser::BeforeNavigate2);
     child<QToolButton>(page, "ToolButton5")->click();
-    QTest::qWait(200);
     QCOMPARE(none.handled(), 0);
 
+    // Nor later: the empty page loads as the only navigation, with no box before it.
     child<QAction>(page, "N9")->trigger();
     QTRY_COMPARE(page->windowTitle(), QStringLiteral("Kelvane 'about:blank'"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), QStringLiteral("Загруженно: about:blank"), 20000);
+    QCOMPARE(addressesOf(starts), QStringList { "about:blank" });
+    QCOMPARE(none.handled(), 0);
     QCOMPARE(historyOf(page), QStringList { "about:blank" });
 
     QStringList captions;
@@ -768,12 +794,13 @@ void TestPage::bookmarkClicks()
     // Keyboard selection does not open.
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(300);
     QCOMPARE(started.count(), 0);
 
+    // Nor does any of it later: the click's navigation is the only one.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTRY_COMPARE(page->windowTitle(),
                  QLatin1String("Kelvane '") + fixture("b.html") + QLatin1Char('\''));
+    QCOMPARE(addressesOf(started), QStringList { fixture("b.html") });
 }
 
 void TestPage::bookmarkPanelToggle()

@@ -81,7 +81,9 @@ Memory treePss()
 }
 
 // After windows close, the engine ends their renderers and frees memory a
-// little later; the figure is taken once that has had time to happen.
+// little later; the figure is taken once that has had time to happen. No event
+// says when the engine has given its memory back, and nothing is asserted on the
+// figure, so this is a settling time rather than a wait for something to happen.
 Memory settledPss()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace kelvane::test {
@@ -73,6 +74,25 @@ public:
         return out;
     }
 
+    // Shows a box of the test's own through the event queue and waits until it has been
+    // answered. Whatever the program had queued before has run by then, so a modal of the
+    // program's that came late has been answered and kept first. The test's box is not
+    // kept. False when it never came.
+    bool flush()
+    {
+        auto answered = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            &m_timer,
+            [answered] {
+                QDialog probe;
+                probe.setObjectName(QString::fromLatin1(probeName));
+                probe.exec();
+                *answered = true;
+            },
+            Qt::QueuedConnection);
+        return QTest::qWaitFor([&] { return *answered; }, 10000);
+    }
+
     // Presses key on the modal; Qt::Key_unknown rejects a dialog (anything else gets Escape).
     static Answer press(Qt::Key key)
     {
@@ -100,6 +120,8 @@ public:
     }
 
 private:
+    static constexpr char probeName[] = "(the test's own box)";
+
     static SeenModal describe(QWidget *modal)
     {
         SeenModal seen;
@@ -128,9 +150,11 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || m_answering.contains(modal))
             return;
-        if (modal == m_leftOpen) {
-            m_seen[m_leftOpenIndex].stayedOpen = true;
-            m_leftOpen = nullptr;
+        if (modal->objectName() == QLatin1String(probeName) || modal == m_leftOpen) {
+            if (modal == m_leftOpen) {
+                m_seen[m_leftOpenIndex].stayedOpen = true;
+                m_leftOpen = nullptr;
+            }
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
