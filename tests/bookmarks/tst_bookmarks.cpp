@@ -331,6 +331,9 @@ QJsonObject killOneSaver(SaverLists &lists, int round, int wait, int delay)
     return QJsonObject { { "completed", completed } };
 }
 
+// The kill test's random moments come from this seed when it is set.
+const char seedVariable[] = "KELVANE_TEST_SEED";
+
 const ChildRole killSaverRole("kill saver", [](const QJsonObject &request) {
     QCoreApplication app(childArgc(), childArgv());
     pinLocale();
@@ -578,9 +581,18 @@ void TestBookmarks::killedWhileSaving()
     QVERIFY(writeFile(m_file, before));
 
     SaverLists lists;
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // A failure is replayed with the seed it printed.
+    quint32 seed = QRandomGenerator::global()->generate();
+    if (const QByteArray given = qgetenv(seedVariable); !given.isEmpty()) {
+        bool ok = false;
+        seed = given.toUInt(&ok);
+        QVERIFY2(ok,
+                 qPrintable(QString::fromLatin1(seedVariable) + QStringLiteral(" is no number: ")
+                            + QString::fromLocal8Bit(given)));
+    }
     QRandomGenerator random(seed);
-    qInfo("random seed %u", seed);
+    qInfo("random seed %u; to replay: %s=%u QT_QPA_PLATFORM=offscreen %s killedWhileSaving", seed,
+          seedVariable, seed, qPrintable(QCoreApplication::applicationFilePath()));
 
     const int rounds = 200;
     int keptEarlier = 0;
