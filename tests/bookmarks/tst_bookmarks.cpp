@@ -193,12 +193,12 @@ const ChildRole pageWindowRole("page window", [](const QJsonObject &request) {
 // ---------------------------------------------------------------------------------------
 // Child: a saver killed at a random moment, one round of the kill test.
 //
-// Single-threaded, so that what it forks is sound. It forks a saver, which saves bookmark
-// lists to the bookmark file in a loop, as "&Добавить закладку" does: the sorted list, one
-// address added, the whole list saved. The saver reports every completed save with one
-// byte. After the request's "wait" completed saves and "delay" microseconds more, the
-// saver is sent SIGKILL. The report's "completed" is the number of saves it reported as
-// completed.
+// Single-threaded, so that what it forks is sound. It forks a saver, which in a loop adds
+// a marker address to one of the bookmark files as "&Добавить закладку" does (the sorted
+// list, the address added, the whole list written) and takes it off the list again, and
+// reports every completed save with one byte. After the request's "wait" completed saves
+// and "delay" microseconds more, the saver is sent SIGKILL. The report's "completed" is
+// the number of saves it reported as completed.
 
 // The lists the savers take turns with: different lengths, Latin and Cyrillic.
 constexpr int baseCount = 3;
@@ -226,24 +226,25 @@ QByteArray saveMarker(int round, qint64 save)
         + QByteArray::number(save);
 }
 
-// The bookmark lists, with a marker added and removed around each save.
+// The bookmark lists, each in a bookmark file as a page window holds it, with a marker
+// added and removed around each save.
 class SaverLists
 {
 public:
     SaverLists()
     {
         for (int i = 0; i < baseCount; ++i) {
-            m_lists[i] = std::make_unique<LineList>(LineList::Order::Sorted);
+            m_files[i] = std::make_unique<BookmarkFile>();
             for (const QByteArray &line : baseLines(i))
-                m_lists[i]->add(line);
+                m_files[i]->list().add(line);
         }
     }
-    LineList &forSave(qint64 save) { return *m_lists[save % baseCount]; }
+    BookmarkFile &forSave(qint64 save) { return *m_files[save % baseCount]; }
 
     // The exact bytes that save number save of round writes.
     QByteArray expected(int round, qint64 save)
     {
-        LineList &list = forSave(save);
+        LineList &list = forSave(save).list();
         const qsizetype at = list.add(saveMarker(round, save));
         QByteArray bytes = LineList::joinLines(list.lines());
         list.remove(at);
@@ -251,22 +252,19 @@ public:
     }
 
 private:
-    std::unique_ptr<LineList> m_lists[baseCount];
+    std::unique_ptr<BookmarkFile> m_files[baseCount];
 };
 
 [[noreturn]] void saveInALoop(SaverLists &lists, int round, int reportFd)
 {
-    const QString file = BookmarkFile::defaultFileName();
     for (qint64 save = 0;; ++save) {
-        LineList &list = lists.forSave(save);
-        const qsizetype at = list.add(saveMarker(round, save));
+        BookmarkFile &bookmarks = lists.forSave(save);
         char done = '+';
         try {
-            list.save(file);
+            bookmarks.remove(bookmarks.add(saveMarker(round, save)));
         } catch (...) {
             done = '!';
         }
-        list.remove(at);
         if (::write(reportFd, &done, 1) != 1 || done != '+')
             ::_exit(1);
     }
