@@ -93,10 +93,9 @@ QString addFailedMessage()
     return QStringLiteral("message|Kelvane|Невозможно добавить!");
 }
 
-QString cannotCreateReport()
+QString cannotCreateReport(const QString &file = BookmarkFile::defaultFileName())
 {
-    return QStringLiteral("report|Kelvane|error|Cannot create file ")
-        + BookmarkFile::defaultFileName() + QLatin1Char('.');
+    return QStringLiteral("report|Kelvane|error|Cannot create file ") + file + QLatin1Char('.');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -531,22 +530,24 @@ void TestBookmarks::readOnlyProgramDirectory()
 
     if (::geteuid() != 0)
         QSKIP("needs root, to run a page window as \"nobody\"");
-    const QFile::Permissions folderBefore = QFile::permissions(programDir());
-    const auto restoreFolder =
-        qScopeGuard([&] { QFile::setPermissions(programDir(), folderBefore); });
-    if (folderWritable)
-        QVERIFY(QFile::setPermissions(programDir(), QFile::Permissions(0x7777)));
+    // The page window runs from a copy of this test in a folder of its own, which
+    // "nobody" can reach wherever the build lives.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::setPermissions(
+        folder.path(), folderWritable ? QFile::Permissions(0x7777) : QFile::Permissions(0x7755)));
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("pages.kvn"));
     const QByteArrayList earlier = sortedLines(
         { "http://earlier.ru/", codepage::encode(QStringLiteral("http://старая.рф/закладка")) });
     const QByteArray earlierBytes = LineList::joinLines(earlier);
-    QVERIFY(writeFile(m_file, earlierBytes));
+    QVERIFY(writeFile(file, earlierBytes));
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     const QFile::Permissions anyone =
         ownerOnly | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     // Unreadable but writable: only the program itself can keep such a file from being
     // written over.
     const QFile::Permissions writeOnly = ownerOnly | QFile::WriteGroup | QFile::WriteOther;
-    QVERIFY(QFile::setPermissions(m_file, readable ? anyone : writeOnly));
+    QVERIFY(QFile::setPermissions(file, readable ? anyone : writeOnly));
     const QByteArrayList shown = readable ? earlier : QByteArrayList();
 
     const QString added = QStringLiteral("http://new.ru/");
@@ -555,7 +556,7 @@ void TestBookmarks::readOnlyProgramDirectory()
           { "unreadable", !readable },
           { "folderWritable", folderWritable },
           { "steps", QJsonArray { QStringLiteral("add:") + added, QStringLiteral("removeall") } } },
-        ChildUser::Nobody);
+        ChildUser::Nobody, folder.path());
     KELVANE_VERIFY_CHILD(run);
 
     // Reading still works where the file allows it.
@@ -565,12 +566,14 @@ void TestBookmarks::readOnlyProgramDirectory()
     QCOMPARE(steps[0][QLatin1String("modal")].toString(), addFailedMessage());
     QCOMPARE(stringsOf(steps[0][QLatin1String("list")]),
              decoded(sortedLines(shown + QByteArrayList { added.toLatin1() })));
-    QCOMPARE(steps[1][QLatin1String("modal")].toString(), cannotCreateReport());
+    QCOMPARE(steps[1][QLatin1String("modal")].toString(), cannotCreateReport(file));
     QCOMPARE(stringsOf(steps[1][QLatin1String("list")]), QStringList());
 
     // Neither the failed add nor the failed "remove all" touched the file.
-    QCOMPARE(readFile(m_file), earlierBytes);
-    QCOMPARE(entriesOf(programDir()), withBookmarkFile());
+    QCOMPARE(readFile(file), earlierBytes);
+    QCOMPARE(entriesOf(folder.path()),
+             QStringList({ QStringLiteral("pages.kvn"),
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName() }));
 }
 
 void TestBookmarks::killedWhileSaving()

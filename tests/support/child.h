@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -91,6 +92,34 @@ inline Arguments &arguments()
     return given;
 }
 
+// LeakSanitizer reads its suppressions only as the program ends, long after a child has
+// become "nobody", and ends it with status 1 when it cannot: in a build inside a folder
+// "nobody" may not enter (mode 0700: /root, mktemp -d) the file named in LSAN_OPTIONS is
+// out of its reach. The child gets a copy in its home. The files that ASAN_OPTIONS
+// includes are read as the program starts, still as root.
+inline bool handOverLeakSuppressions(QProcessEnvironment &environment, const QString &home,
+                                     QString *failure)
+{
+    const QString variable = QStringLiteral("LSAN_OPTIONS");
+    const QString key = QStringLiteral("suppressions=");
+    QStringList options = environment.value(variable).split(QLatin1Char(':'));
+    for (QString &option : options) {
+        if (!option.startsWith(key) || option.size() == key.size())
+            continue;
+        const QString original = option.mid(key.size());
+        const QString copy = QDir(home).filePath(QFileInfo(original).fileName());
+        if (!QFile::copy(original, copy)
+            || ::chmod(QFile::encodeName(copy).constData(), 0644) != 0) {
+            *failure = QStringLiteral("cannot copy the leak suppressions ") + original;
+            return false;
+        }
+        option = key + copy;
+    }
+    if (environment.contains(variable))
+        environment.insert(variable, options.join(QLatin1Char(':')));
+    return true;
+}
+
 inline QJsonObject runRole(const QByteArray &name, bool asNobody)
 {
     QJsonObject report;
@@ -151,8 +180,11 @@ public:
     ChildRole(const ChildRole &) = delete;
     ChildRole &operator=(const ChildRole &) = delete;
 
-    // Runs the role in a child, as user, and waits for its report.
-    ChildRun run(const QJsonObject &request = {}, ChildUser user = ChildUser::Same) const
+    // Runs the role in a child, as user, and waits for its report. With a program folder,
+    // the child is a copy of this executable in that folder, which is then the folder
+    // beside the program: one that "nobody" can reach wherever the build lives.
+    ChildRun run(const QJsonObject &request = {}, ChildUser user = ChildUser::Same,
+                 const QString &programFolder = QString()) const
     {
         ChildRun run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -171,11 +203,24 @@ public:
                                QStringLiteral("nobody"));
             environment.insert(QStringLiteral("HOME"), home->path());
             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            if (!childrun::handOverLeakSuppressions(environment, home->path(), &run.failure))
+                return run;
+        }
+
+        QString program = QCoreApplication::applicationFilePath();
+        if (!programFolder.isEmpty()) {
+            const QString copy = QDir(programFolder).filePath(QFileInfo(program).fileName());
+            if (!QFile::copy(program, copy)
+                || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0) {
+                run.failure = QStringLiteral("cannot copy the test to ") + copy;
+                return run;
+            }
+            program = copy;
         }
 
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(), QStringList());
+        process.start(program, QStringList());
         if (!process.waitForStarted()) {
             run.failure = QStringLiteral("the child in role \"%1\" did not start: %2")
                               .arg(QString::fromUtf8(m_name), process.errorString());
