@@ -9,7 +9,8 @@ namespace kelvane {
 namespace {
 
 // Every page is on the default profile, which announces each download once:
-// the page that started it passes it on.
+// the page that started it passes it on. Every page of the program is one of
+// these; a download from any other is left unanswered, and the engine drops it.
 void routeDownloads()
 {
     static const bool connected = [] {
