@@ -47,14 +47,14 @@ TWebBrowser::~TWebBrowser()
 
 void TWebBrowser::setNewWindowFactory(NewWindowFactory factory)
 {
-    if (!factory) {
-        m_page->setNewWindowFactory({});
-        return;
+    WebPage::NewWindowFactory pages;
+    if (factory) {
+        pages = [factory = std::move(factory)]() -> WebPage * {
+            TWebBrowser *target = factory();
+            return target ? target->page() : nullptr;
+        };
     }
-    m_page->setNewWindowFactory([factory = std::move(factory)]() -> WebPage * {
-        TWebBrowser *target = factory();
-        return target ? target->page() : nullptr;
-    });
+    m_page->setNewWindowFactory(std::move(pages));
 }
 
 void TWebBrowser::pageNavigationRequested(const QUrl &url, bool isMainFrame)
@@ -71,8 +71,9 @@ void TWebBrowser::Navigate(const QString &address)
         throw Failure(invalidAddressText());
     // The engine asks nothing before it shows an empty page, so its start is reported here.
     // A load not yet started gives way to this one, and so does its report.
-    m_reportedBlank = isEmptyPage(url) ? url : QUrl();
-    if (isEmptyPage(url))
+    const bool empty = isEmptyPage(url);
+    m_reportedBlank = empty ? url : QUrl();
+    if (empty)
         Q_EMIT BeforeNavigate2(addressFromUrl(url));
     // Such a file is reported as any start is, so the window shows its name, but the
     // engine never gets to open it.

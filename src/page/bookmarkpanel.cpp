@@ -38,24 +38,26 @@ int BookmarkPanel::selectedRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void BookmarkPanel::mousePressEvent(QMouseEvent *event)
+bool BookmarkPanel::selectsWith(const QMouseEvent *event)
 {
     // Only the left button selects: a right or middle click must not pick
     // the entry that "Удалить закладку" removes.
-    if (event->button() != Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        return;
-    }
-    QListView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        return true;
+    setFocus(Qt::MouseFocusReason);
+    return false;
+}
+
+void BookmarkPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (selectsWith(event))
+        QListView::mousePressEvent(event);
 }
 
 void BookmarkPanel::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        return;
-    }
-    QListView::mouseDoubleClickEvent(event);
+    if (selectsWith(event))
+        QListView::mouseDoubleClickEvent(event);
 }
 
 void BookmarkPanel::mouseReleaseEvent(QMouseEvent *event)

@@ -21,4 +21,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // Whether the button may select; any other only takes the focus.
+    bool selectsWith(const QMouseEvent *event);
 };
