@@ -1,0 +1,261 @@
+#pragma once
+
+// A web server on the loopback interface only, plain or TLS, for pages a test serves:
+// each path answers what its route says, or the file of that name in a folder, or 404.
+// A certificate is made by the test itself with openssl, never taken from elsewhere.
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace kelvane::test {
+
+struct Request
+{
+    QByteArray method;
+    QByteArray path; // without the leading "/" and without the query
+    QByteArray query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+};
+
+struct Reply
+{
+    QByteArray status = "200 OK";
+    QByteArray headers = "Content-Type: text/html; charset=utf-8\r\n";
+    QByteArray body;
+    // Headers and body are sent, and the connection is left open until the server goes.
+    bool hold = false;
+
+    static Reply html(const QByteArray &body)
+    {
+        Reply reply;
+        reply.body = body;
+        return reply;
+    }
+    // An answer with no body, such as "204 No Content" or a redirect.
+    static Reply empty(const QByteArray &status, const QByteArray &headers = QByteArray())
+    {
+        Reply reply;
+        reply.status = status;
+        reply.headers = headers;
+        return reply;
+    }
+};
+
+// A key and a certificate for 127.0.0.1 and "localhost", made with openssl. The kinds
+// are what a certificate error page must tell apart.
+class TestCertificate
+{
+public:
+    enum class Kind {
+        SelfSigned, // valid for the host and the time, but issued by nobody known
+        Expired, // ended before today
+        WrongHost, // made for another name only
+    };
+
+    explicit TestCertificate(Kind kind = Kind::SelfSigned)
+    {
+        if (!m_dir.isValid())
+            return;
+        const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+        const QString host = kind == Kind::WrongHost ? QStringLiteral("wrong.test")
+                                                     : QStringLiteral("127.0.0.1");
+        const QString names = kind == Kind::WrongHost
+            ? QStringLiteral("subjectAltName=DNS:wrong.test")
+            : QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
+        if (kind == Kind::Expired) {
+            // openssl req cannot date a certificate in the past; a one-file CA can.
+            const QString csr = m_dir.filePath(QStringLiteral("req.pem"));
+            const QString conf = m_dir.filePath(QStringLiteral("ca.cnf"));
+            QFile config(conf);
+            if (!config.open(QIODevice::WriteOnly))
+                return;
+            config.write(QStringLiteral("[ca]\ndefault_ca=d\n[d]\ndir=%1\ndatabase=%1/index.txt\n"
+                                        "new_certs_dir=%1\nserial=%1/serial\ndefault_md=sha256\n"
+                                        "policy=p\ncopy_extensions=copy\n[p]\ncommonName=supplied\n")
+                             .arg(m_dir.path())
+                             .toUtf8());
+            config.close();
+            QFile(m_dir.filePath(QStringLiteral("index.txt"))).open(QIODevice::WriteOnly);
+            QFile serial(m_dir.filePath(QStringLiteral("serial")));
+            if (!serial.open(QIODevice::WriteOnly))
+                return;
+            serial.write("01\n");
+            serial.close();
+            if (!run({ "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                       csr, "-subj", "/CN=" + host, "-addext", names })
+                || !run({ "ca", "-batch", "-config", conf, "-selfsign", "-keyfile", key, "-in",
+                          csr, "-out", cert, "-startdate", "20200101000000Z", "-enddate",
+                          "20200201000000Z" }))
+                return;
+        } else if (!run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                          "-out", cert, "-days", "30", "-subj", "/CN=" + host, "-addext",
+                          names })) {
+            return;
+        }
+        QFile keyFile(key);
+        QFile certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return;
+        m_key = QSslKey(keyFile.readAll(), QSsl::Rsa);
+        const QList<QSslCertificate> certs = QSslCertificate::fromData(certFile.readAll());
+        if (!certs.isEmpty())
+            m_certificate = certs.constFirst();
+    }
+
+    bool isValid() const { return !m_key.isNull() && !m_certificate.isNull(); }
+    const QSslKey &key() const { return m_key; }
+    const QSslCertificate &certificate() const { return m_certificate; }
+
+private:
+    static bool run(const QStringList &arguments)
+    {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(60000)) {
+            qWarning("openssl did not finish");
+            return false;
+        }
+        if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+            qWarning("openssl %s: %s", qPrintable(arguments.constFirst()),
+                     openssl.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QSslKey m_key;
+    QSslCertificate m_certificate;
+};
+
+class WebServer : public QObject
+{
+public:
+    using Handler = std::function<Reply(const Request &)>;
+
+    // Plain HTTP; with a certificate, HTTPS.
+    explicit WebServer(const TestCertificate *certificate = nullptr)
+    {
+        if (certificate) {
+            auto *tls = new QSslServer(this);
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(certificate->certificate());
+            config.setPrivateKey(certificate->key());
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->setSslConfiguration(config);
+            // An engine that refuses the certificate closes the connection; that is no fault.
+            connect(tls, &QSslServer::errorOccurred, this, [](QSslSocket *, auto) {});
+            connect(tls, &QSslServer::peerVerifyError, this, [](QSslSocket *, auto) {});
+            m_server = tls;
+            m_scheme = QStringLiteral("https");
+        } else {
+            m_server = new QTcpServer(this);
+            m_scheme = QStringLiteral("http");
+        }
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            qFatal("the test's web server cannot listen on the loopback interface");
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+
+    // Files not routed are served from this folder (no subfolders unless allowed).
+    void serveFolder(const QString &folder) { m_folder = folder; }
+    void route(const QByteArray &path, Handler handler) { m_routes.insert(path, std::move(handler)); }
+
+    QString url(const QString &path = QString()) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/").arg(m_scheme).arg(m_server->serverPort())
+            + path;
+    }
+    quint16 port() const { return m_server->serverPort(); }
+
+    // Every request seen, as "METHOD path?query", in order.
+    const QList<QByteArray> &log() const { return m_log; }
+    int count(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const QByteArray &line : m_log)
+            n += line.split(' ').value(1).split('?').constFirst() == path;
+        return n;
+    }
+    // The requests whose answers are held open.
+    int held() const { return int(m_held.size()); }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &data = m_pending[socket];
+        data += socket->readAll();
+        const qsizetype end = data.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = data.left(end).split('\n');
+        m_pending.remove(socket);
+        Request request;
+        const QList<QByteArray> words = lines.value(0).trimmed().split(' ');
+        request.method = words.value(0);
+        const QByteArray target = words.value(1).mid(1);
+        const qsizetype question = target.indexOf('?');
+        request.path = question < 0 ? target : target.left(question);
+        request.query = question < 0 ? QByteArray() : target.mid(question + 1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+        }
+        m_log << request.method + ' ' + target;
+        send(socket, answer(request));
+    }
+
+    Reply answer(const Request &request) const
+    {
+        if (const auto route = m_routes.constFind(request.path); route != m_routes.cend())
+            return (*route)(request);
+        QFile file(QDir(m_folder).filePath(QString::fromUtf8(request.path)));
+        if (!m_folder.isEmpty() && !request.path.contains("..") && file.open(QIODevice::ReadOnly))
+            return Reply::html(file.readAll());
+        return Reply { "404 Not Found", "Content-Type: text/html\r\n", "<p>Not found" };
+    }
+
+    void send(QTcpSocket *socket, const Reply &reply)
+    {
+        QByteArray head = "HTTP/1.1 " + reply.status + "\r\n" + reply.headers;
+        if (reply.hold) {
+            socket->write(head + "\r\n" + reply.body);
+            m_held.append(socket);
+            return;
+        }
+        socket->write(head + "Content-Length: " + QByteArray::number(reply.body.size())
+                      + "\r\nConnection: close\r\n\r\n" + reply.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer *m_server = nullptr;
+    QString m_scheme;
+    QString m_folder;
+    QHash<QByteArray, Handler> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<QPointer<QTcpSocket>> m_held;
+    QList<QByteArray> m_log;
+};
+
+} // namespace kelvane::test
