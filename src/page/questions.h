@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QEventLoop;
+
+namespace kelvane {
+
+// A question that a page, or the engine on its behalf, puts to the user of one page
+// window. It is shown inside that window, over its page, and blocks nothing else.
+struct Question
+{
+    struct Field
+    {
+        QString label;
+        QString value;
+        bool secret = false; // typed text shown as dots, never read back into the panel
+    };
+
+    QString kind; // tells the kinds apart: "alert", "login", "permission", ...
+    QString title = QStringLiteral("Kelvane");
+    QString site; // the address of the asking site, shown under the title
+    QString text;
+    QStringList buttons; // the first is the default (Enter)
+    int cancel = -1; // the button Escape and closing the window choose; -1: the last one
+    QList<Field> fields;
+    QString check; // a check box under the text, unticked, unless empty
+};
+
+struct Answer
+{
+    int button = -1; // index into Question::buttons
+    QStringList fields; // what the fields hold, in order
+    bool checked = false;
+};
+
+// The questions of one page window, shown as panels at the top of the area it covers,
+// newest on top. Each is answered by its buttons, Enter, Escape, or the window closing.
+class PageQuestions : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Covers `area` (the page's browser) and follows its size; a child of its parent.
+    explicit PageQuestions(QWidget *area);
+    ~PageQuestions() override;
+
+    // Shows the question and waits, in a local event loop, for its answer; the rest
+    // of the program goes on meanwhile. Waits nest: an inner one ends first.
+    Answer ask(const Question &question);
+    // Shows the question and returns at once; `done` runs once with the answer, or
+    // with the cancel answer when the window goes first.
+    void offer(const Question &question, std::function<void(const Answer &)> done);
+    // Answers every open question with its cancel button.
+    void cancelAll();
+
+    // How many asks are waiting in a local loop now.
+    int waiting() const { return m_waiting; }
+    int count() const { return int(m_panels.size()); }
+
+Q_SIGNALS:
+    // The last waiting ask has returned.
+    void idle();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Panel;
+    Panel *add(const Question &question, std::function<void(const Answer &)> done);
+    void finish(Panel *panel, const Answer &answer);
+    void relayout();
+
+    QPointer<QWidget> m_area;
+    QList<Panel *> m_panels;
+    int m_waiting = 0;
+};
+
+} // namespace kelvane
