@@ -269,7 +269,7 @@ int runGui(int argc, char **argv, int runs)
     const qsizetype had = first->history().count();
     const double fillStart = nowMs();
     for (int i = 0; first->history().count() < 10000; ++i)
-        Q_EMIT browser->BeforeNavigate2(address(i));
+        Q_EMIT browser->BeforeNavigate2(address(i), true);
     const double fillMs = nowMs() - fillStart;
     std::printf("history filled from %lld to %lld entries in %.0f ms\n", qlonglong(had),
                 qlonglong(first->history().count()), fillMs);
@@ -281,11 +281,13 @@ int runGui(int argc, char **argv, int runs)
     std::vector<double> fresh, revisit, again, uiOnly;
     for (int k = 0; k < 101; ++k) {
         // An address not in the history: a full search, then appended.
-        fresh.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(20000 + k)); }));
+        fresh.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(20000 + k), true); }));
         // One from the middle: found, removed, appended.
-        revisit.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k)); }));
+        revisit.push_back(
+            timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k), true); }));
         // The most recent one again, as a reload reports it.
-        again.push_back(timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k)); }));
+        again.push_back(
+            timed([&] { Q_EMIT browser->BeforeNavigate2(address(5000 + 13 * k), true); }));
     }
     // What is left without any history: the address box, the status panel, the caption.
     auto *box = first->findChild<QComboBox *>(QStringLiteral("ComboBox1"));

@@ -29,12 +29,15 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
             const QUrl url = info.url();
             if (isEmptyPage(url)) {
                 if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive) != 0)
-                    Q_EMIT BeforeNavigate2(addressFromUrl(url));
+                    Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
                 m_reportedBlank.clear();
             }
             Q_EMIT DownloadBegin();
         });
-    connect(m_view, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
+        Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
+        Q_EMIT DownloadComplete();
+    });
 }
 
 TWebBrowser::~TWebBrowser()
@@ -59,7 +62,7 @@ void TWebBrowser::setNewWindowFactory(NewWindowFactory factory)
 
 void TWebBrowser::pageNavigationRequested(const QUrl &url, bool isMainFrame)
 {
-    Q_EMIT BeforeNavigate2(addressFromUrl(url));
+    Q_EMIT BeforeNavigate2(addressFromUrl(url), isMainFrame);
     if (isMainFrame && isEmptyPage(url))
         m_reportedBlank = url;
 }
@@ -74,11 +77,12 @@ void TWebBrowser::Navigate(const QString &address)
     const bool empty = isEmptyPage(url);
     m_reportedBlank = empty ? url : QUrl();
     if (empty)
-        Q_EMIT BeforeNavigate2(addressFromUrl(url));
+        Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
     // Such a file is reported as any start is, so the window shows its name, but the
     // engine never gets to open it.
     if (opensForever(url)) {
-        Q_EMIT BeforeNavigate2(addressFromUrl(url));
+        Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
+        Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         return;
     }
     m_view->load(url);

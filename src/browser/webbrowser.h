@@ -41,7 +41,13 @@ public:
     void setNewWindowFactory(NewWindowFactory factory);
 
 Q_SIGNALS:
-    void BeforeNavigate2(const QString &url);
+    // A navigation is about to start; topFrame is false for a frame inside the page.
+    void BeforeNavigate2(const QString &url, bool topFrame);
+    // The page's navigation has ended, with the address of what the page shows now:
+    // the old page's when nothing new was shown (a download, an empty answer, a
+    // refusal, a stop), the last one's after a server's redirect. Sent before
+    // DownloadComplete.
+    void NavigateComplete2(const QString &url);
     void DownloadBegin();
     void DownloadComplete();
     // A download the page started: accept or cancel it before returning, or the

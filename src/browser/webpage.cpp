@@ -30,15 +30,21 @@ void routeDownloads()
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
     routeDownloads();
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
 }
 
 WebPage::~WebPage() = default;
 
-bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Frames inside a page are reported like the page itself; only a file that
-    // would never open is refused.
-    Q_EMIT navigationRequested(url, isMainFrame);
+    // A frame's redirects cannot be told apart, and are all taken for a server's.
+    const bool serverRedirect =
+        type == NavigationTypeRedirect && (!isMainFrame || !m_shownSinceStart);
+    if (isMainFrame)
+        m_shownSinceStart = false;
+    if (!serverRedirect)
+        Q_EMIT navigationRequested(url, isMainFrame);
+    // Only a file that would never open is refused.
     return !opensForever(url);
 }
 

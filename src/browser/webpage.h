@@ -24,7 +24,8 @@ public:
     void setNewWindowFactory(NewWindowFactory factory) { m_newWindow = std::move(factory); }
 
 Q_SIGNALS:
-    // Any frame is about to navigate; sent from inside the engine's call.
+    // Any frame is about to navigate; sent from inside the engine's call. A server's
+    // redirect is part of the navigation it answers and is not sent.
     void navigationRequested(const QUrl &url, bool isMainFrame);
     // A download this page started. The engine drops it unless a receiver
     // accepts or cancels it before the signal returns.
@@ -36,6 +37,10 @@ protected:
 
 private:
     NewWindowFactory m_newWindow;
+    // Whether the page has shown a new address since its last navigation began: the
+    // engine calls a server's redirect and a script's early move alike a redirect, and
+    // only the script's comes after the page it leaves was shown.
+    bool m_shownSinceStart = true;
 };
 
 } // namespace kelvane

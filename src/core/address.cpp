@@ -122,16 +122,24 @@ QString unescapeReadable(const QString &encoded)
     return out;
 }
 
+// A name the program takes as a local file or folder, whatever else it might be.
+bool namesLocalFile(const QString &address)
+{
+    return address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
+        || address.startsWith(QLatin1String("../"))
+        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
+}
+
+// The most of an address that a caption or the status bar shows.
+constexpr qsizetype shownAddressLength = 2048;
+
 } // namespace
 
 QUrl urlFromAddress(const QString &address)
 {
     if (address.isEmpty())
         return QUrl();
-    const bool local = address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
-        || address.startsWith(QLatin1String("../"))
-        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
-    if (local)
+    if (namesLocalFile(address))
         return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
     // An address that names its scheme is taken as written or not at all: for one that
     // does not parse, the guesses below make up another ("http://exa mple.com" would
@@ -143,24 +151,61 @@ QUrl urlFromAddress(const QString &address)
     return QUrl::fromUserInput(address, QDir::currentPath());
 }
 
-QString addressFromUrl(const QUrl &url)
+QString addressFromUrl(const QUrl &given)
 {
-    if (url.isLocalFile())
-        return url.toLocalFile();
+    if (given.isLocalFile())
+        return given.toLocalFile();
+    // A password is not shown, and a user name before the host can make it look like
+    // another ("http://bank.test:login@evil.test/").
+    const QUrl url = given.adjusted(QUrl::RemoveUserInfo);
     QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
     // Hosts come in their ASCII form; QUrl decodes one only where its registry
     // guards against look-alike names.
     const QString asciiHost = url.host(QUrl::FullyEncoded);
     const QString shownHost = url.host(QUrl::PrettyDecoded);
     if (shownHost != asciiHost && readableHost(shownHost)) {
-        qsizetype at = url.scheme().size() + 3; // "scheme://"
-        const QString userInfo = url.userInfo(QUrl::FullyEncoded);
-        if (!userInfo.isEmpty())
-            at += unescapeReadable(userInfo).size() + 1;
+        const qsizetype at = url.scheme().size() + 3; // "scheme://"
         if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
             text.replace(at, asciiHost.size(), shownHost);
     }
     return text;
+}
+
+QString withoutUserInfo(const QString &address)
+{
+    if (namesLocalFile(address))
+        return address;
+    static const QRegularExpression schemeForm(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QRegularExpressionMatch scheme = schemeForm.match(address);
+    qsizetype start = 0;
+    if (scheme.hasMatch()) {
+        start = scheme.capturedEnd();
+    } else {
+        // Typed without a scheme, "user:password@host" is still taken as a web address.
+        const QUrl url = urlFromAddress(address);
+        if (url.userInfo().isEmpty())
+            return address;
+        while (start < address.size() && address[start].isSpace())
+            ++start;
+    }
+    qsizetype end = start;
+    while (end < address.size() && !QStringView(u"/?#\\").contains(address[end]))
+        ++end;
+    const qsizetype at = end > start ? address.lastIndexOf(u'@', end - 1) : -1;
+    if (at < start)
+        return address;
+    return address.left(start) + address.mid(at + 1);
+}
+
+QString shownAddress(const QString &address)
+{
+    if (address.size() <= shownAddressLength)
+        return address;
+    qsizetype cut = shownAddressLength;
+    // Half a character is never shown.
+    if (address[cut - 1].isHighSurrogate())
+        --cut;
+    return address.left(cut) + QChar(0x2026);
 }
 
 QString engineFailureText(const QString &description, const QString &systemText, quint32 code)

@@ -12,8 +12,18 @@ namespace kelvane {
 QUrl urlFromAddress(const QString &address);
 
 // The address a navigation reports: a local file as its plain path; anything
-// else as URL text in which what Windows-1251 cannot hold stays percent-encoded.
+// else as URL text, without a user name or password, in which what Windows-1251
+// cannot hold stays percent-encoded.
 QString addressFromUrl(const QUrl &url);
+
+// The address without the user name and password that an address with an authority
+// may carry ("scheme://user:password@host/..." gives "scheme://host/..."); the rest of
+// the text is left as it is. A local name is never touched, "@" or not.
+QString withoutUserInfo(const QString &address);
+
+// An address as a caption or the status bar shows it: whole up to 2,048 characters,
+// else its start and "…". What the window keeps of the address stays whole.
+QString shownAddress(const QString &address);
 
 // "about:blank" in any letter case: the engine shows it as the empty page.
 bool isEmptyPage(const QUrl &url);

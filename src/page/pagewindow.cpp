@@ -1,6 +1,7 @@
 #include "page/pagewindow.h"
 
 #include "browser/webbrowser.h"
+#include "core/address.h"
 #include "core/codepage.h"
 #include "page/addressbox.h"
 #include "page/bookmarkpanel.h"
@@ -215,7 +216,11 @@ void TMDIChild::createPanel(QWidget *middle)
     });
     // The engine sends these from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
-            reportFailuresLater([this](const QString &url) { WebBrowser1BeforeNavigate2(url); }));
+            reportFailuresLater([this](const QString &url, bool topFrame) {
+                WebBrowser1BeforeNavigate2(url, topFrame);
+            }));
+    connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
+            reportFailuresLater([this](const QString &url) { WebBrowser1NavigateComplete2(url); }));
     connect(WebBrowser1, &TWebBrowser::DownloadBegin, this,
             reportFailuresLater([this] { WebBrowser1DownloadBegin(); }));
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
@@ -372,7 +377,7 @@ void TMDIChild::N5Click()
 
 void TMDIChild::N4Click()
 {
-    m_bookmarks.add(codepage::encode(ComboBox1->currentText()));
+    m_bookmarks.add(codepage::encode(withoutUserInfo(ComboBox1->currentText())));
 }
 
 void TMDIChild::N6Click()
@@ -397,12 +402,28 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
     })();
 }
 
-void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url)
+void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
 {
     m_history.addReplacing(codepage::encode(url));
+    setStatusText(shownAddress(url));
+    // A frame of the page may not put its address over the page's own.
+    if (!topFrame)
+        return;
+    m_started = url;
     ComboBox1->setEditText(url);
-    setStatusText(url);
-    setWindowTitle(QLatin1String("Kelvane '") + url + QLatin1Char('\''));
+    setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
+}
+
+void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
+{
+    // The window names the page it shows: the one still there when the navigation
+    // showed nothing new, the last one after a redirect. What the user has typed since
+    // is left alone, and so is a window that shows no page yet.
+    if (url.isEmpty() || url == m_started || ComboBox1->currentText() != m_started)
+        return;
+    m_started = url;
+    ComboBox1->setEditText(url);
+    setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
 }
 
 void TMDIChild::WebBrowser1DownloadBegin()
@@ -412,5 +433,6 @@ void TMDIChild::WebBrowser1DownloadBegin()
 
 void TMDIChild::WebBrowser1DownloadComplete()
 {
-    setStatusText(QStringLiteral("Загруженно: ") + ComboBox1->currentText());
+    setStatusText(QStringLiteral("Загруженно: ")
+                  + shownAddress(withoutUserInfo(ComboBox1->currentText())));
 }

@@ -85,7 +85,8 @@ private:
     void SpeedButton1Click(); // "З"
     void ListBox1MouseUp(Qt::MouseButton button, const QPoint &position);
 
-    void WebBrowser1BeforeNavigate2(const QString &url);
+    void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame);
+    void WebBrowser1NavigateComplete2(const QString &url);
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
 
@@ -93,6 +94,8 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
+    // What the last navigation of the page put into the address box and the caption.
+    QString m_started;
     // Closing waits for the questions the engine still waits on.
     bool m_closeWhenIdle = false;
 

@@ -83,6 +83,14 @@ private:
             m_held.append(socket);
             return;
         }
+        if (path == "silent") {
+            m_held.append(socket);
+            return;
+        }
+        if (path == "empty") {
+            reply(socket, "204 No Content", QByteArray(), QByteArray());
+            return;
+        }
         if (path == "redirect") {
             reply(socket, "302 Found", "Location: /one.html\r\n", QByteArray());
             return;
@@ -120,7 +128,9 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
 };
 
-// What a browser reported, in order: "navigate <address>", "begin", "complete".
+// What a browser reported, in order: "navigate <address>" ("frame <address>" for a
+// frame inside the page), "begin", "complete"; and apart, the addresses that the
+// ends of navigations said were shown.
 class Recorder
 {
 public:
@@ -128,7 +138,11 @@ public:
     {
         QObject::connect(
             browser, &TWebBrowser::BeforeNavigate2, browser,
-            [this](const QString &url) { events << QStringLiteral("navigate ") + url; });
+            [this](const QString &url, bool topFrame) {
+                events << (topFrame ? QStringLiteral("navigate ") : QStringLiteral("frame ")) + url;
+            });
+        QObject::connect(browser, &TWebBrowser::NavigateComplete2, browser,
+                         [this](const QString &url) { shown << url; });
         QObject::connect(browser, &TWebBrowser::DownloadBegin, browser,
                          [this] { events << QStringLiteral("begin"); });
         QObject::connect(browser, &TWebBrowser::DownloadComplete, browser,
@@ -143,11 +157,14 @@ public:
         for (const QString &e : events) {
             if (e.startsWith(QLatin1String("navigate ")))
                 out << e.mid(9);
+            else if (e.startsWith(QLatin1String("frame ")))
+                out << e.mid(6);
         }
         return out;
     }
 
     QStringList events;
+    QStringList shown;
 };
 
 std::unique_ptr<TWebBrowser> newBrowser()
@@ -226,7 +243,9 @@ private Q_SLOTS:
     void fifoIsNeverOpened();
 
     void localPageWithFrame();
-    void redirectReportsBoth();
+    void redirectIsOneNavigation();
+    void nothingShownNamesTheOldPage_data();
+    void nothingShownNamesTheOldPage();
     void backForwardRefresh();
     void stopEndsSlowPage();
     void aboutBlankIsReported();
@@ -411,20 +430,58 @@ void TestBrowser::localPageWithFrame()
     QCOMPARE(recorder.events,
              QStringList({ QStringLiteral("navigate ") + fixture(QStringLiteral("frames.html")),
                            QStringLiteral("begin"),
-                           QStringLiteral("navigate ") + fixture(QStringLiteral("inner.html")),
+                           QStringLiteral("frame ") + fixture(QStringLiteral("inner.html")),
                            QStringLiteral("complete") }));
+    QCOMPARE(recorder.shown, QStringList { fixture(QStringLiteral("frames.html")) });
 }
 
-void TestBrowser::redirectReportsBoth()
+// A server's redirect is the navigation it answers: one start, and its end names the
+// page the redirect led to.
+void TestBrowser::redirectIsOneNavigation()
 {
     auto browser = newBrowser();
     Recorder recorder(browser.get());
     browser->Navigate(m_server->url(QStringLiteral("redirect")));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
-    QCOMPARE(recorder.navigations(),
-             QStringList({ m_server->url(QStringLiteral("redirect")),
-                           m_server->url(QStringLiteral("one.html")) }));
+    QCOMPARE(recorder.navigations(), QStringList { m_server->url(QStringLiteral("redirect")) });
+    QCOMPARE(recorder.shown, QStringList { m_server->url(QStringLiteral("one.html")) });
     QCOMPARE(recorder.count(QStringLiteral("begin")), 1);
+}
+
+void TestBrowser::nothingShownNamesTheOldPage_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("empty answer (204)") << "empty";
+    QTest::newRow("download") << "download";
+    QTest::newRow("file that would never open") << "fifo";
+    QTest::newRow("stopped before an answer") << "silent";
+}
+
+// A navigation that shows nothing new ends naming the page still shown.
+void TestBrowser::nothingShownNamesTheOldPage()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString address = m_server->url(target);
+    if (target == QLatin1String("fifo")) {
+        address = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(address).constData(), 0600) == 0);
+    }
+    const QString one = m_server->url(QStringLiteral("one.html"));
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    browser->Navigate(one);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.shown, QStringList { one }, loadTimeout);
+
+    browser->Navigate(address);
+    if (target == QLatin1String("silent")) {
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("begin")), 2, loadTimeout);
+        browser->Stop();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.shown, QStringList({ one, one }), loadTimeout);
+    QCOMPARE(recorder.navigations(), QStringList({ one, address }));
+    QCOMPARE(browser->view()->url(), QUrl(one));
 }
 
 void TestBrowser::backForwardRefresh()

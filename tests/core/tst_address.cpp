@@ -24,6 +24,10 @@ private Q_SLOTS:
     void failureText();
     void navigable_data();
     void navigable();
+    void withoutUserInfo_data();
+    void withoutUserInfo();
+    void shownAddress_data();
+    void shownAddress();
 
 private:
     QTemporaryDir m_dir;
@@ -111,8 +115,15 @@ void TestAddress::addressFromUrl_data()
     // No-break space, soft hyphen and a control: all in the code page, none readable.
     QTest::newRow("invisible stays") << encoded("http://example.org/%C2%A0%C2%AD%C2%98")
                                      << "http://example.org/%C2%A0%C2%AD%C2%98";
-    QTest::newRow("cyrillic host") << QUrl(QStringLiteral("http://user:пароль@пример.рф:8080/я"))
-                                   << "http://user:пароль@пример.рф:8080/я";
+    QTest::newRow("cyrillic host")
+        << QUrl(QStringLiteral("http://пример.рф:8080/я")) << "http://пример.рф:8080/я";
+    // A user name and password are never shown; a user name can pass for a host.
+    QTest::newRow("password") << QUrl(QStringLiteral("http://user:s3cretpw@пример.рф:8080/я"))
+                              << "http://пример.рф:8080/я";
+    QTest::newRow("user name like a host")
+        << QUrl(QStringLiteral("http://www.bank.test:login@evil.test/")) << "http://evil.test/";
+    QTest::newRow("ftp user") << QUrl(QStringLiteral("ftp://anonymous@ftp.example.org/pub"))
+                              << "ftp://ftp.example.org/pub";
     QTest::newRow("mixed-script host")
         << QUrl(QStringLiteral("http://аpple.com/")) << "http://xn--pple-43d.com/";
     QTest::newRow("cyrillic under latin domain")
@@ -131,7 +142,8 @@ void TestAddress::addressFromUrl()
     QCOMPARE(address, expected);
     // What is reported can be typed back and leads to the same place.
     if (!url.isLocalFile())
-        QCOMPARE(kelvane::urlFromAddress(address).toEncoded(), url.toEncoded());
+        QCOMPARE(kelvane::urlFromAddress(address).toEncoded(),
+                 url.adjusted(QUrl::RemoveUserInfo).toEncoded());
 }
 
 void TestAddress::failureText_data()
@@ -194,6 +206,80 @@ void TestAddress::navigable()
     const QUrl url = kelvane::urlFromAddress(address);
     QCOMPARE(isNavigable(url), navigable);
     QCOMPARE(isEmptyPage(url), emptyPage);
+}
+
+void TestAddress::withoutUserInfo_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("user and password") << "http://user:s3cretpw@host.test/a?b#c"
+                                       << "http://host.test/a?b#c";
+    QTest::newRow("user only") << "ftp://anonymous@ftp.example.org/"
+                               << "ftp://ftp.example.org/";
+    QTest::newRow("user name like a host") << "http://www.bank.test:login@evil.test/"
+                                           << "http://evil.test/";
+    QTest::newRow("last @ ends it") << "https://a@b:c@host.test"
+                                    << "https://host.test";
+    QTest::newRow("backslash ends the host") << "http://host.test\\@x"
+                                             << "http://host.test\\@x";
+    QTest::newRow("@ in the path") << "http://host.test/a@b"
+                                   << "http://host.test/a@b";
+    QTest::newRow("@ in the query") << "http://host.test/?to=a@b"
+                                    << "http://host.test/?to=a@b";
+    QTest::newRow("@ in the fragment") << "http://host.test#a@b"
+                                       << "http://host.test#a@b";
+    QTest::newRow("no scheme") << "user@host.test/x"
+                               << "host.test/x";
+    // Taken as the scheme "user:", so no password at all.
+    QTest::newRow("no scheme, colon") << "user:pw@host.test/x"
+                                      << "user:pw@host.test/x";
+    QTest::newRow("mail address") << "mailto:someone@host.test"
+                                  << "mailto:someone@host.test";
+    QTest::newRow("local path with @") << "/tmp/me@home/page.html"
+                                       << "/tmp/me@home/page.html";
+    QTest::newRow("file url with @ in the path") << "file:///tmp/me@home/page.html"
+                                                 << "file:///tmp/me@home/page.html";
+    QTest::newRow("existing file with @") << "me@home.html"
+                                          << "me@home.html";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestAddress::withoutUserInfo()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QVERIFY(QDir::setCurrent(m_work));
+    QFile file(QStringLiteral("me@home.html"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(kelvane::withoutUserInfo(typed), kept);
+}
+
+void TestAddress::shownAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+
+    const QString full = QString(2048, u'a');
+    QTest::newRow("2,048 characters") << full << full;
+    QTest::newRow("2,049 characters") << full + u'b' << full + QChar(0x2026);
+    QTest::newRow("2,000,000 characters")
+        << QString(2000000, u'ж') << QString(2048, u'ж') + QChar(0x2026);
+    // A character outside the BMP is two UTF-16 units; half of one is never shown.
+    const QString clef = QStringLiteral("\U0001D11E");
+    QTest::newRow("pair across the cut")
+        << QString(2047, u'a') + clef + u'b' << QString(2047, u'a') + QChar(0x2026);
+    QTest::newRow("pair before the cut")
+        << QString(2046, u'a') + clef + u'b' << QString(2046, u'a') + clef + QChar(0x2026);
+}
+
+void TestAddress::shownAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    QCOMPARE(kelvane::shownAddress(address), shown);
 }
 
 QTEST_GUILESS_MAIN(TestAddress)

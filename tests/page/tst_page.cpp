@@ -9,6 +9,7 @@
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/program.h"
+#include "support/webserver.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -127,9 +128,15 @@ QAction *actionOf(QObject *owner, const char *name)
     return child<QAction>(owner, name);
 }
 
+// A caption and the status bar show an address of up to 2,048 characters whole.
+QString shortened(const QString &address)
+{
+    return address.size() > 2048 ? address.left(2048) + QChar(0x2026) : address;
+}
+
 QString caption(const QString &address)
 {
-    return QLatin1String("Kelvane '") + address + QLatin1Char('\'');
+    return QLatin1String("Kelvane '") + shortened(address) + QLatin1Char('\'');
 }
 
 } // namespace
@@ -154,6 +161,11 @@ private Q_SLOTS:
     void historyIgnoresCase_data();
     void historyIgnoresCase();
     void framesAreNavigationsToo();
+    void windowNamesThePageShown_data();
+    void windowNamesThePageShown();
+    void typedTextOutlivesAnEmptyEnd();
+    void credentialsAreNeverShown();
+    void hugeAddressesFromThePage();
     void statusFollowsTheLoad();
     void enterInTheAddressBox();
     void inlineCompletion();
@@ -414,7 +426,7 @@ void TestPage::historyIgnoresCase()
     TMDIChild *page = newPage();
     // Exactly these addresses, reported as the engine reports a navigation start.
     for (const QString &address : visited)
-        Q_EMIT page->browser()->BeforeNavigate2(address);
+        Q_EMIT page->browser()->BeforeNavigate2(address, true);
     QCOMPARE(historyOf(page), history);
     QCOMPARE(addressBox(page)->currentText(), visited.last());
     QCOMPARE(page->statusText(), visited.last());
@@ -428,8 +440,138 @@ void TestPage::framesAreNavigationsToo()
     const QString inner = fixture("b.html");
     QVERIFY(typeAddress(page, frames));
     QTRY_COMPARE(historyOf(page), QStringList({ frames, inner }));
-    QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + inner + QLatin1Char('\''));
-    QCOMPARE(addressBox(page)->currentText(), inner);
+    // A frame's address is no page's: the window goes on naming the page it shows.
+    QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + frames + QLatin1Char('\''));
+    QCOMPARE(addressBox(page)->currentText(), frames);
+}
+
+// Pages a test serves: "framed" holds a hidden frame, "empty" answers 204, "sub" is
+// redirected to "sub/", "silent" never answers.
+static void servePages(WebServer &server)
+{
+    server.route("one", [](const Request &) { return Reply::html("<title>One</title>One"); });
+    server.route("framed", [](const Request &) {
+        return Reply::html("<title>Framed</title><iframe width=1 height=1 src=\"/bank\"></iframe>");
+    });
+    server.route("bank", [](const Request &) { return Reply::html("Bank"); });
+    server.route("empty", [](const Request &) { return Reply::empty("204 No Content"); });
+    server.route("sub", [](const Request &) {
+        return Reply::empty("301 Moved Permanently", "Location: /sub/\r\n");
+    });
+    server.route("sub/", [](const Request &) { return Reply::html("Sub"); });
+    server.route("silent", [](const Request &) {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+}
+
+void TestPage::windowNamesThePageShown_data()
+{
+    QTest::addColumn<QStringList>("typed"); // paths on the server, one navigation each
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("history");
+
+    QTest::newRow("frame inside the page")
+        << QStringList { "framed" } << "framed" << QStringList { "framed", "bank" };
+    QTest::newRow("empty answer") << QStringList { "one", "empty" } << "one"
+                                  << QStringList { "one", "empty" };
+    QTest::newRow("redirect") << QStringList { "sub" } << "sub/" << QStringList { "sub" };
+}
+
+// The caption and the box name the page that is shown, not a frame of it or a
+// navigation that showed nothing; the history keeps every start.
+void TestPage::windowNamesThePageShown()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, history);
+    WebServer server;
+    servePages(server);
+    TMDIChild *page = newPage();
+    for (const QString &path : typed)
+        QVERIFY(typeAddress(page, server.url(path), 20000));
+    QStringList addresses;
+    for (const QString &path : history)
+        addresses << server.url(path);
+    QTRY_COMPARE(historyOf(page), addresses);
+    QCOMPARE(page->windowTitle(), caption(server.url(shown)));
+    QCOMPARE(addressBox(page)->currentText(), server.url(shown));
+    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + server.url(shown));
+}
+
+// What the user types while a navigation runs is never put back.
+void TestPage::typedTextOutlivesAnEmptyEnd()
+{
+    WebServer server;
+    servePages(server);
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("one")), 20000));
+    QSignalSpy begun(page->browser(), &TWebBrowser::DownloadBegin);
+    QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
+    addressBox(page)->setEditText(server.url(QStringLiteral("silent")));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+    QVERIFY(begun.wait(20000));
+    addressBox(page)->setEditText(QStringLiteral("half typed"));
+    child<QToolButton>(page, "ToolButton3")->click();
+    QVERIFY(done.count() || done.wait(20000));
+    QCOMPARE(addressBox(page)->currentText(), QStringLiteral("half typed"));
+    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: half typed"));
+}
+
+// A user name and password in an address reach the server, and nothing that shows or
+// keeps an address: caption, box, history, status bar, bookmark file.
+void TestPage::credentialsAreNeverShown()
+{
+    WebServer server;
+    servePages(server);
+    TMDIChild *page = newPage();
+    const QString secret =
+        server.url(QStringLiteral("one"))
+            .replace(QLatin1String("http://"), QLatin1String("http://user:s3cretpw@"));
+    QVERIFY(typeAddress(page, secret, 20000));
+    const QString plain = server.url(QStringLiteral("one"));
+    QCOMPARE(historyOf(page), QStringList { plain });
+    QCOMPARE(page->windowTitle(), caption(plain));
+    QCOMPARE(addressBox(page)->currentText(), plain);
+    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + plain);
+    // Typed and added before Enter, and shown in the status bar at the end of a load.
+    addressBox(page)->setEditText(secret);
+    actionOf(page, "N4")->trigger();
+    QCOMPARE(readFile(bookmarkFile()), plain.toUtf8() + "\r\n");
+    QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
+    child<QToolButton>(page, "ToolButton4")->click();
+    QVERIFY(done.wait(20000));
+    addressBox(page)->setEditText(secret);
+    page->browser()->Refresh();
+    QVERIFY(done.wait(20000));
+    QVERIFY(!page->statusText().contains(QLatin1String("s3cretpw")));
+    QVERIFY(!page->statusText().contains(QLatin1String("user@")));
+}
+
+// Ten navigations a page starts to 2,000,000-character addresses: the caption and the
+// status bar show the start of each, the box and the history keep it whole.
+void TestPage::hugeAddressesFromThePage()
+{
+    WebServer server;
+    // Each page goes on to the next, ten times, as a script may.
+    server.route("long", [](const Request &) {
+        return Reply::html("<script>const n = parseInt(location.search.slice(1));"
+                           "if (n < 10) location = '/long?' + (n + 1) + 'x'.repeat(2000000);"
+                           "</script>");
+    });
+    TMDIChild *page = newPage();
+    addressBox(page)->setEditText(server.url(QStringLiteral("long?0")));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("long"), 11, 120000);
+    const QString address = server.url(QStringLiteral("long?10")) + QString(2000000, u'x');
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
+                              QStringLiteral("Загруженно: ") + shortened(address), 60000);
+    QCOMPARE(addressBox(page)->currentText(), address);
+    QCOMPARE(page->windowTitle(), caption(address));
+    QCOMPARE(historyOf(page).size(), 11);
+    QCOMPARE(page->windowTitle().size(), 9 + 2048 + 2);
+    QCOMPARE(historyOf(page).last(), address);
 }
 
 void TestPage::statusFollowsTheLoad()
@@ -510,8 +652,8 @@ void TestPage::enterInTheAddressBox()
 void TestPage::inlineCompletion()
 {
     TMDIChild *page = newPage();
-    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://EXAMPLE.org/Page"));
-    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://other.org"));
+    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://EXAMPLE.org/Page"), true);
+    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://other.org"), true);
     QComboBox *box = addressBox(page);
     QLineEdit *edit = box->lineEdit();
     edit->clear();
@@ -894,9 +1036,10 @@ void TestPage::badInput_data()
         << box << "@/中文.html" << false << "@/中文.html" << QStringList { "@/??.html" } << none;
     QTest::newRow("box: relative file name")
         << box << "a.html" << false << "@/a.html" << QStringList { "@/a.html" } << none;
-    // The engine lists a folder under its name with a slash, and reports both.
-    QTest::newRow("box: directory") << box << "folder" << false << "@/folder/"
-                                    << QStringList { "@/folder", "@/folder/" } << none;
+    // The engine lists a folder under its name with a slash: a redirect, which is the
+    // same navigation, so it makes no entry of its own, but the window names what it shows.
+    QTest::newRow("box: directory")
+        << box << "folder" << false << "@/folder/" << QStringList { "@/folder" } << none;
     QTest::newRow("box: about:blank")
         << box << "about:blank" << false << "about:blank" << QStringList { "about:blank" } << none;
     QTest::newRow("box: javascript:") << box << "javascript:" << false << "" << none << none;
@@ -988,8 +1131,8 @@ void TestPage::badInput()
                  route == QLatin1String("address box") ? input : QStringLiteral("http://"));
         QCOMPARE(page->statusText(), QString());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), QStringLiteral("Загруженно: ") + shown,
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
+                                  QStringLiteral("Загруженно: ") + shortened(shown), 20000);
         QCOMPARE(page->windowTitle(), caption(shown));
         QCOMPARE(addressBox(page)->currentText(), shown);
     }
