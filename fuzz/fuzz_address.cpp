@@ -33,26 +33,32 @@ struct InEmptyDir
 };
 
 // A URL that is reported as a web address and can be typed back. Local files
-// are shown as plain paths and user info as it is; neither is meant to come back yet.
+// are shown as plain paths, which are not meant to come back as URLs.
 bool webAddress(const QUrl &url)
 {
     return url.isValid() && !url.isEmpty() && !url.scheme().isEmpty()
-        && !url.host(QUrl::FullyEncoded).isEmpty() && !url.isLocalFile()
-        && !url.authority(QUrl::FullyEncoded).contains(u'@');
+        && !url.host(QUrl::FullyEncoded).isEmpty() && !url.isLocalFile();
 }
 
 void checkRoundTrip(const QUrl &url)
 {
-    // Whatever it is, a URL gets an address.
+    // Whatever it is, a URL gets an address, which a caption shows the start of.
     const QString address = kelvane::addressFromUrl(url);
+    const QString shown = kelvane::shownAddress(address);
+    FUZZ_CHECK(shown.size() <= 2049);
+    FUZZ_CHECK(shown == address || address.startsWith(shown.chopped(1)));
     if (!webAddress(url))
         return;
+    // No user name or password is shown, and cleaning the address finds none.
+    FUZZ_CHECK(kelvane::withoutUserInfo(address) == address);
     // Typed back it goes through Qt's guess, which moves an FTP path's leading "//"
     // behind "/%2F": another URL, whose first folder is no longer the empty one.
     if (url.scheme() == QLatin1String("ftp") && url.path().startsWith(QLatin1String("//")))
         return;
     const InEmptyDir inside;
-    FUZZ_CHECK(kelvane::urlFromAddress(address).toEncoded() == url.toEncoded());
+    const QUrl back = kelvane::urlFromAddress(address);
+    FUZZ_CHECK(back.userInfo().isEmpty());
+    FUZZ_CHECK(back.toEncoded() == url.adjusted(QUrl::RemoveUserInfo).toEncoded());
 }
 
 // The empty page is "about:blank" with its path in any ASCII letter case.
@@ -134,12 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pieces.setFragment(lines.value(5), QUrl::DecodedMode);
     checkRoundTrip(pieces);
 
-    for (const QUrl &url : { strict, tolerant, guessed, pieces }) {
-        // The rules fold letter case as Unicode does, which makes the Kelvin sign a "k":
-        // "about:blan%E2%84%AA" counts as the empty page. Left to them for now.
-        if (!url.path().endsWith(QChar(0x212A)))
-            FUZZ_CHECK(kelvane::isEmptyPage(url) == emptyPageReference(url));
-    }
+    for (const QUrl &url : { strict, tolerant, guessed, pieces })
+        FUZZ_CHECK(kelvane::isEmptyPage(url) == emptyPageReference(url));
     // Any letter case of the word, the scheme's included.
     QString blank = QStringLiteral("about:blank");
     for (qsizetype i = 0; i < blank.size() && i < qsizetype(size); ++i) {

@@ -226,8 +226,17 @@ QString engineFailureText(const QString &description, const QString &systemText,
 
 bool isEmptyPage(const QUrl &url)
 {
-    return url.scheme() == QLatin1String("about")
-        && url.path().compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0;
+    // ASCII letter case only, as the engine's: Unicode's folding makes the Kelvin sign a "k".
+    const QString path = url.path();
+    if (url.scheme() != QLatin1String("about") || path.size() != 5)
+        return false;
+    for (qsizetype i = 0; i < 5; ++i) {
+        const char16_t c = path[i].unicode();
+        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        if (lower != u"blank"[i])
+            return false;
+    }
+    return true;
 }
 
 bool isNavigable(const QUrl &url)
