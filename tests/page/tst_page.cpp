@@ -549,27 +549,28 @@ void TestPage::credentialsAreNeverShown()
     QVERIFY(!page->statusText().contains(QLatin1String("user@")));
 }
 
-// Ten navigations a page starts to 2,000,000-character addresses: the caption and the
+// Navigations a page starts, one after another, to 2,000,000-character addresses: the caption and the
 // status bar show the start of each, the box and the history keep it whole.
 void TestPage::hugeAddressesFromThePage()
 {
     WebServer server;
-    // Each page goes on to the next, ten times, as a script may.
+    // Each page goes on to the next, as a script may; three are enough to show the cost
+    // stays with each address, and the sanitizer build takes long over every one.
     server.route("long", [](const Request &) {
         return Reply::html("<script>const n = parseInt(location.search.slice(1));"
-                           "if (n < 10) location = '/long?' + (n + 1) + 'x'.repeat(2000000);"
+                           "if (n < 3) location = '/long?' + (n + 1) + 'x'.repeat(2000000);"
                            "</script>");
     });
     TMDIChild *page = newPage();
     addressBox(page)->setEditText(server.url(QStringLiteral("long?0")));
     QTest::keyClick(addressBox(page), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(server.count("long"), 11, 120000);
-    const QString address = server.url(QStringLiteral("long?10")) + QString(2000000, u'x');
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("long"), 4, 120000);
+    const QString address = server.url(QStringLiteral("long?3")) + QString(2000000, u'x');
     QTRY_COMPARE_WITH_TIMEOUT(page->statusText(),
                               QStringLiteral("Загруженно: ") + shortened(address), 60000);
     QCOMPARE(addressBox(page)->currentText(), address);
     QCOMPARE(page->windowTitle(), caption(address));
-    QCOMPARE(historyOf(page).size(), 11);
+    QCOMPARE(historyOf(page).size(), 4);
     QCOMPARE(page->windowTitle().size(), 9 + 2048 + 2);
     QCOMPARE(historyOf(page).last(), address);
 }
