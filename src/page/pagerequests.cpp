@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QLayout>
 #include <QMap>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
@@ -26,9 +27,11 @@ namespace {
 
 const QString closeButton = QStringLiteral("Закрыть");
 
+// "1 февраля 2020 г."
 QString shownDate(const QDateTime &date)
 {
-    return QLocale(QLocale::Russian).toString(date.toLocalTime().date(), QLocale::LongFormat);
+    return QLocale(QLocale::Russian)
+        .toString(date.toLocalTime().date(), QStringLiteral("d MMMM yyyy 'г.'"));
 }
 
 // Whether the certificate was made for this host: by its DNS names (a "*." stands for
@@ -132,12 +135,11 @@ QStringList certificateProblems(QWebEngineCertificateError::Type type,
     if (!chain.isEmpty()) {
         const QSslCertificate &leaf = chain.constFirst();
         if (leaf.expiryDate().isValid() && leaf.expiryDate() < now)
-            found[Date] = QStringLiteral("Срок действия сертификата истёк %1.")
+            found[Date] = QStringLiteral("Срок действия сертификата истёк %1")
                               .arg(shownDate(leaf.expiryDate()));
         else if (leaf.effectiveDate().isValid() && leaf.effectiveDate() > now)
-            found[Date] =
-                QStringLiteral("Срок действия сертификата ещё не начался: он начнётся %1.")
-                    .arg(shownDate(leaf.effectiveDate()));
+            found[Date] = QStringLiteral("Срок действия сертификата ещё не начался: он начнётся %1")
+                              .arg(shownDate(leaf.effectiveDate()));
         if (!url.host().isEmpty() && !namesHost(leaf, url.host()))
             found[Name] = QStringLiteral("Сертификат выдан для другого адреса (%1), а не для %2.")
                               .arg(namesOf(leaf), url.host());
@@ -537,7 +539,10 @@ void PageRequests::fullScreenRequested(QWebEngineFullScreenRequest request)
     request.accept();
     if (m_fullScreen)
         return;
-    QWidget *window = m_browser->window();
+    // Named as the page window is, which is no window of its own inside the frame.
+    QWidget *window = m_browser->parentWidget();
+    while (window && !window->isWindow() && !qobject_cast<QMdiSubWindow *>(window))
+        window = window->parentWidget();
     m_fullScreen = new FullScreen(m_browser->view(), window ? window->windowTitle() : QString());
     m_fullScreen->closing = [this] { leaveFullScreen(); };
 }

@@ -108,14 +108,15 @@ QStringList idsIn(const QString &value)
     return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-// The name in the user's language: Name[ru_RU], Name[ru], then Name.
+// The name in the user's language (Name[de_AT], Name[de]); with none, in the program's
+// own (Russian), which the question around it is in; then the plain Name.
 QString nameOf(const QString &path)
 {
     const QHash<QString, QString> entry = readGroup(path, QStringLiteral("Desktop Entry"));
     const QString locale = QLocale().name();
-    for (const QString &key :
-         { QStringLiteral("Name[%1]").arg(locale),
-           QStringLiteral("Name[%1]").arg(locale.section(u'_', 0, 0)), QStringLiteral("Name") }) {
+    for (const QString &key : { QStringLiteral("Name[%1]").arg(locale),
+                                QStringLiteral("Name[%1]").arg(locale.section(u'_', 0, 0)),
+                                QStringLiteral("Name[ru]"), QStringLiteral("Name") }) {
         const QString name = entry.value(key);
         if (!name.isEmpty())
             return name;
