@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineView>
@@ -422,8 +423,15 @@ void PageRequests::certificateError(const QWebEngineCertificateError &error)
         m_questions->offer(question, [self, page, pending, url, id](const Answer &answer) mutable {
             if (self)
                 self->m_certificateQuestions.remove(*id);
-            if (!page || !pending.isOverridable())
+            if (!page)
                 return;
+            const bool mainFrame = self && url == self->m_mainFrameUrl;
+            if (!pending.isOverridable()) {
+                // Refused already, the load has left the engine's error page: back before it.
+                if (!answer.closed && mainFrame && page->history()->canGoBack())
+                    page->triggerAction(QWebEnginePage::Back);
+                return;
+            }
             // This error of this load only; the engine itself then lets the same certificate
             // of the same host pass for the rest of the run.
             if (!answer.closed && answer.button == 1) {
@@ -432,7 +440,7 @@ void PageRequests::certificateError(const QWebEngineCertificateError &error)
             }
             // "Назад" stays on the page that was shown: stopped, the load leaves no error
             // page behind, as a refusal alone would.
-            if (!answer.closed && self && url == self->m_mainFrameUrl)
+            if (!answer.closed && mainFrame)
                 page->triggerAction(QWebEnginePage::Stop);
             pending.rejectCertificate();
         });

@@ -44,8 +44,6 @@ public:
     using WindowOpener = std::function<void(const QUrl &url)>;
     void setWindowOpener(WindowOpener opener) { m_openWindow = std::move(opener); }
 
-    bool isFullScreen() const { return m_fullScreen != nullptr; }
-
 private:
     class FullScreen;
     struct Permission

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void certificateRefusedStaysBack();
     void permissionsAreAskedAndRemembered_data();
     void permissionsAreAskedAndRemembered();
+    void answerReachesEveryWindow();
     void closingTheWindowRefuses();
     void devicePermissionsAreAsked_data();
     void devicePermissionsAreAsked();
@@ -525,6 +526,30 @@ void TestRequests::permissionsAreAskedAndRemembered()
         evaluate(window, QStringLiteral("result = ''; ") + call);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(window, QStringLiteral("result")).toString(), result,
                                   engineTimeout);
+        QVERIFY(panels(window, QStringLiteral("permission")).isEmpty());
+    }
+}
+
+void TestRequests::answerReachesEveryWindow()
+{
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString address = server.url(QStringLiteral("ask"));
+    QList<TMDIChild *> windows;
+    for (int i = 0; i < 2; ++i) {
+        windows << newPage();
+        QVERIFY(typeAddress(windows.last(), address, engineTimeout));
+        evaluate(windows.last(), QStringLiteral("notifications()"));
+        QTRY_COMPARE_WITH_TIMEOUT(panels(windows.last(), QStringLiteral("permission")).size(), 1,
+                                  engineTimeout);
+    }
+
+    // One answer for the site: the same question in the other window goes with it.
+    QVERIFY(press(panels(windows[1], QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Разрешить")));
+    for (TMDIChild *window : std::as_const(windows)) {
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window, QStringLiteral("result")).toString(),
+                                  QStringLiteral("allowed"), engineTimeout);
         QVERIFY(panels(window, QStringLiteral("permission")).isEmpty());
     }
 }
