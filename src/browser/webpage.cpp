@@ -3,7 +3,10 @@
 #include "core/address.h"
 
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
 
 namespace kelvane {
 namespace {
@@ -25,18 +28,56 @@ void routeDownloads()
     Q_UNUSED(connected);
 }
 
+// The schemes the engine loads itself; a link to any other goes to another program.
+bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
+{
+    static const QStringList own {
+        QStringLiteral("about"),
+        QStringLiteral("blob"),
+        QStringLiteral("chrome"),
+        QStringLiteral("chrome-error"),
+        QStringLiteral("chrome-extension"),
+        QStringLiteral("chrome-guest"),
+        QStringLiteral("chrome-untrusted"),
+        QStringLiteral("data"),
+        QStringLiteral("devtools"),
+        QStringLiteral("file"),
+        QStringLiteral("filesystem"),
+        QStringLiteral("http"),
+        QStringLiteral("https"),
+        QStringLiteral("javascript"),
+        QStringLiteral("qrc"),
+        QStringLiteral("view-source"),
+        QStringLiteral("ws"),
+        QStringLiteral("wss"),
+    };
+    return own.contains(scheme, Qt::CaseInsensitive)
+        || !QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name().isEmpty()
+        || profile->urlSchemeHandler(scheme.toLatin1());
+}
+
 } // namespace
 
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
     routeDownloads();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
+    // Both ask first: a video's full-screen button is granted, a screen share is a question.
+    settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);
 }
 
 WebPage::~WebPage() = default;
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // Accepted, the engine would hand such a link to the desktop at once; the user is
+    // asked first. The engine asks here only after a click.
+    if (!url.scheme().isEmpty() && !loadsItself(profile(), url.scheme())) {
+        Q_EMIT otherProgramRequested(url);
+        return false;
+    }
     // A frame's redirects cannot be told apart, and are all taken for a server's.
     const bool serverRedirect =
         type == NavigationTypeRedirect && (!isMainFrame || !m_shownSinceStart);
@@ -50,7 +91,19 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
 
 QWebEnginePage *WebPage::createWindow(WebWindowType)
 {
-    return m_newWindow ? m_newWindow() : nullptr;
+    // Answering here would open every window a script asks for; newWindowRequested, which
+    // the engine raises only when this returns none, says whether the user clicked.
+    return nullptr;
+}
+
+void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
+{
+    if (!request.isUserInitiated()) {
+        Q_EMIT popupBlocked(request.requestedUrl());
+        return;
+    }
+    if (WebPage *page = m_newWindow ? m_newWindow() : nullptr)
+        request.openIn(page);
 }
 
 } // namespace kelvane

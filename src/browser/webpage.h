@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWebEngineDownloadRequest;
+class QWebEngineNewWindowRequest;
 
 namespace kelvane {
 
@@ -30,12 +31,19 @@ Q_SIGNALS:
     // A download this page started. The engine drops it unless a receiver
     // accepts or cancels it before the signal returns.
     void downloadRequested(QWebEngineDownloadRequest *download);
+    // The page opened a window without the user's click; it was not opened.
+    void popupBlocked(const QUrl &url);
+    // A link the engine would hand to another program of the desktop; nothing was
+    // handed over.
+    void otherProgramRequested(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
+    void answerNewWindow(QWebEngineNewWindowRequest &request);
+
     NewWindowFactory m_newWindow;
     // Whether the page has shown a new address since its last navigation began: the
     // engine calls a server's redirect and a script's early move alike a redirect, and

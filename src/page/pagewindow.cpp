@@ -6,6 +6,7 @@
 #include "page/addressbox.h"
 #include "page/bookmarkpanel.h"
 #include "page/download.h"
+#include "page/pagerequests.h"
 #include "page/questions.h"
 #include "page/splitter.h"
 #include "text/textwindow.h"
@@ -233,6 +234,14 @@ void TMDIChild::createPanel(QWidget *middle)
             reportFailuresLater([&] { child = m_context.newPageWindow(); })();
             return child ? child->browser() : nullptr;
         });
+    }
+    // What the page asks of the engine beyond loading is answered in this window.
+    auto *requests = new PageRequests(WebBrowser1, m_questions, this);
+    if (m_context.newPageWindow) {
+        requests->setWindowOpener(reportFailures([this](const QUrl &url) {
+            if (TMDIChild *child = m_context.newPageWindow())
+                child->navigate(addressFromUrl(url));
+        }));
     }
 }
 

@@ -61,9 +61,9 @@ public:
             site->setMinimumWidth(1);
             layout->addWidget(site);
         }
-        if (!question.text.isEmpty())
-            layout->addWidget(
-                label(shortened(question.text, shownText), QStringLiteral("QuestionText")));
+        m_text = label(shortened(question.text, shownText), QStringLiteral("QuestionText"));
+        m_text->setVisible(!question.text.isEmpty());
+        layout->addWidget(m_text);
         if (!question.fields.isEmpty()) {
             auto *form = new QFormLayout;
             for (const Question::Field &field : question.fields) {
@@ -93,7 +93,15 @@ public:
     }
 
     // Closing the window, or the page going, answers with the cancel button.
-    void cancel() { choose(m_cancel); }
+    void cancel(bool closed = true) { choose(m_cancel, closed); }
+
+    void setText(const QString &text)
+    {
+        m_text->setText(shortened(text, shownText));
+        m_text->setVisible(!text.isEmpty());
+    }
+
+    int id = 0;
 
     void focusFirst()
     {
@@ -112,7 +120,7 @@ protected:
     {
         switch (event->key()) {
         case Qt::Key_Escape:
-            cancel();
+            cancel(false);
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
@@ -137,13 +145,14 @@ private:
         return l;
     }
 
-    void choose(int button)
+    void choose(int button, bool closed = false)
     {
         if (m_answered || !finished)
             return;
         m_answered = true;
         Answer answer;
         answer.button = button;
+        answer.closed = closed;
         for (QLineEdit *edit : std::as_const(m_fields))
             answer.fields << edit->text();
         answer.checked = m_check && m_check->isChecked();
@@ -159,6 +168,7 @@ private:
     int m_cancel;
     bool m_answered = false;
     std::function<void(const Answer &)> m_done;
+    QLabel *m_text = nullptr;
     QList<QLineEdit *> m_fields;
     QList<QPushButton *> m_buttons;
     QCheckBox *m_check = nullptr;
@@ -198,9 +208,9 @@ Answer PageQuestions::ask(const Question &question)
     return result;
 }
 
-void PageQuestions::offer(const Question &question, std::function<void(const Answer &)> done)
+int PageQuestions::offer(const Question &question, std::function<void(const Answer &)> done)
 {
-    add(question, std::move(done));
+    return add(question, std::move(done))->id;
 }
 
 void PageQuestions::cancelAll()
@@ -210,10 +220,36 @@ void PageQuestions::cancelAll()
         m_panels.constFirst()->cancel();
 }
 
+void PageQuestions::cancel(int id)
+{
+    if (Panel *panel = find(id))
+        panel->cancel();
+}
+
+bool PageQuestions::setText(int id, const QString &text)
+{
+    Panel *panel = find(id);
+    if (!panel)
+        return false;
+    panel->setText(text);
+    relayout();
+    return true;
+}
+
+PageQuestions::Panel *PageQuestions::find(int id) const
+{
+    for (Panel *panel : m_panels) {
+        if (panel->id == id)
+            return panel;
+    }
+    return nullptr;
+}
+
 PageQuestions::Panel *PageQuestions::add(const Question &question,
                                          std::function<void(const Answer &)> done)
 {
     auto *panel = new Panel(question, std::move(done), this);
+    panel->id = ++m_lastId;
     panel->finished = [this](Panel *p, const Answer &answer) { finish(p, answer); };
     m_panels.prepend(panel);
     panel->show();

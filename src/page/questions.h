@@ -38,6 +38,8 @@ struct Answer
     int button = -1; // index into Question::buttons
     QStringList fields; // what the fields hold, in order
     bool checked = false;
+    // Answered by the window closing or by cancel(), not by the user.
+    bool closed = false;
 };
 
 // The questions of one page window, shown as panels at the top of the area it covers,
@@ -55,10 +57,15 @@ public:
     // of the program goes on meanwhile. Waits nest: an inner one ends first.
     Answer ask(const Question &question);
     // Shows the question and returns at once; `done` runs once with the answer, or
-    // with the cancel answer when the window goes first.
-    void offer(const Question &question, std::function<void(const Answer &)> done);
+    // with the cancel answer when the window goes first. Returns the question's number.
+    int offer(const Question &question, std::function<void(const Answer &)> done);
     // Answers every open question with its cancel button.
     void cancelAll();
+    // Answers the open question of that number with its cancel button, as closing would.
+    void cancel(int id);
+    // Shows new text in the open question of that number (a count that goes up); false
+    // once it has been answered.
+    bool setText(int id, const QString &text);
 
     // How many asks are waiting in a local loop now.
     int waiting() const { return m_waiting; }
@@ -78,8 +85,11 @@ private:
     void relayout();
 
     QPointer<QWidget> m_area;
+    Panel *find(int id) const;
+
     QList<Panel *> m_panels;
     int m_waiting = 0;
+    int m_lastId = 0;
 };
 
 } // namespace kelvane

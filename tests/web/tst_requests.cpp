@@ -1,0 +1,756 @@
+#include "browser/webbrowser.h"
+#include "browser/webpage.h"
+#include "frame/application.h"
+#include "frame/mainform.h"
+#include "page/pagewindow.h"
+#include "page/questions.h"
+
+#include "support/files.h"
+#include "support/program.h"
+#include "support/webserver.h"
+#include "support/widgets.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <csignal>
+#include <list>
+#include <memory>
+#include <optional>
+
+#include <signal.h>
+
+using namespace kelvane;
+using namespace kelvane::test;
+
+namespace {
+
+// The engine may take this long to start, or to start a page again.
+constexpr int engineTimeout = 20000;
+
+QString caption(const QString &address)
+{
+    return QLatin1String("Kelvane '") + address + QLatin1Char('\'');
+}
+
+// The questions of one kind a page window shows now.
+QList<QFrame *> panels(TMDIChild *page, const QString &kind)
+{
+    QList<QFrame *> shown;
+    for (QFrame *panel :
+         page->questions()->findChildren<QFrame *>(QStringLiteral("PageQuestion"))) {
+        if (!panel->isHidden() && panel->property("kind").toString() == kind)
+            shown << panel;
+    }
+    return shown;
+}
+
+// All a panel says: its title, the site and the text, a line each.
+QString textOf(QFrame *panel)
+{
+    QStringList lines;
+    for (const char *name : { "QuestionTitle", "QuestionSite", "QuestionText" }) {
+        auto *label = panel->findChild<QLabel *>(QString::fromLatin1(name));
+        if (label && !label->isHidden())
+            lines << label->text();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList buttonsOf(QFrame *panel)
+{
+    QStringList texts;
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        texts << button->text();
+    return texts;
+}
+
+bool press(QFrame *panel, const QString &text)
+{
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a script in the page says; waits for the answer.
+QVariant evaluate(TMDIChild *page, const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page->browser()->view()->page()->runJavaScript(
+        script, [result](const QVariant &value) { *result = value; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, engineTimeout))
+        return QStringLiteral("(no answer)");
+    return result->value();
+}
+
+// The centre of an element of the page, in the view's coordinates; asked again until the
+// element is there, as the end of a load may be reported before its content is laid out.
+QPoint centreOf(TMDIChild *page, const QString &id)
+{
+    const QString script =
+        QStringLiteral("(function() { const e = document.getElementById('%1'); if (!e) return null;"
+                       " const r = e.getBoundingClientRect();"
+                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+            .arg(id);
+    QPoint at;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            const QVariantList xy = evaluate(page, script).toList();
+            if (xy.size() != 2)
+                return false;
+            at = QPoint(xy[0].toInt(), xy[1].toInt());
+            return true;
+        },
+        engineTimeout);
+    return found ? at : QPoint();
+}
+
+void click(TMDIChild *page, const QString &id)
+{
+    const QPoint at = centreOf(page, id);
+    QVERIFY2(!at.isNull(), qPrintable(id));
+    QWidget *surface = page->browser()->view()->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+}
+
+// A button filling the top of the page, that runs script when clicked.
+QByteArray buttonPage(const QByteArray &title, const QByteArray &script)
+{
+    return "<!DOCTYPE html><title>" + title
+        + "</title><script>window.result = '';</script>"
+          "<button id=\"go\" style=\"width: 300px; height: 100px\" onclick=\""
+        + script + "\">Go</button>";
+}
+
+// Takes what the desktop would be handed for a scheme, instead of the desktop.
+class Desktop : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Desktop(const QString &scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~Desktop() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+
+private:
+    QString m_scheme;
+};
+
+} // namespace
+
+class TestRequests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowsWithoutClickAreBlocked();
+    void clickedWindowsOpen_data();
+    void clickedWindowsOpen();
+    void otherProgramAsksFirst_data();
+    void otherProgramAsksFirst();
+    void certificateErrorsExplain_data();
+    void certificateErrorsExplain();
+    void certificateRefusedStaysBack();
+    void permissionsAreAskedAndRemembered_data();
+    void permissionsAreAskedAndRemembered();
+    void answerReachesEveryWindow();
+    void closingTheWindowRefuses();
+    void devicePermissionsAreAsked_data();
+    void devicePermissionsAreAsked();
+    void fullScreenFromClick_data();
+    void fullScreenFromClick();
+    void crashedPageSaysSo_data();
+    void crashedPageSaysSo();
+
+private:
+    TMainForm &frame() { return m_program->frame(); }
+    TMDIChild *newPage();
+    // A server of its own for each use: permissions are remembered by site (port
+    // included) for the whole run, so no two uses may ever share an address.
+    WebServer &newServer(const TestCertificate *certificate = nullptr);
+
+    std::unique_ptr<Program> m_program;
+    std::list<std::unique_ptr<WebServer>> m_servers;
+    QTemporaryDir m_desktop;
+    QByteArray m_configHome;
+    QByteArray m_dataHome;
+};
+
+TMDIChild *TestRequests::newPage()
+{
+    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
+    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
+}
+
+WebServer &TestRequests::newServer(const TestCertificate *certificate)
+{
+    m_servers.push_back(std::make_unique<WebServer>(certificate));
+    return *m_servers.back();
+}
+
+void TestRequests::initTestCase()
+{
+    // A desktop of the test's own, whose mail program has a Russian name, in place of
+    // the user's choice of programs.
+    QVERIFY(m_desktop.isValid());
+    const QDir desktop(m_desktop.path());
+    QVERIFY(desktop.mkpath(QStringLiteral("config")));
+    QVERIFY(desktop.mkpath(QStringLiteral("data/applications")));
+    QVERIFY(writeFile(desktop.filePath(QStringLiteral("config/mimeapps.list")),
+                      "[Default Applications]\n"
+                      "x-scheme-handler/mailto=kelvane-test-mail.desktop;\n"));
+    QVERIFY(
+        writeFile(desktop.filePath(QStringLiteral("data/applications/kelvane-test-mail.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Test Mail\n"
+                  "Name[ru]=Почта для проверки\nExec=true %u\n"
+                  "MimeType=x-scheme-handler/mailto;\n"));
+    // A desktop in no language of its own: program names come in the program's Russian.
+    QLocale::setDefault(QLocale::c());
+    m_configHome = qgetenv("XDG_CONFIG_HOME");
+    m_dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(QStringLiteral("data"))));
+}
+
+void TestRequests::cleanupTestCase()
+{
+    m_program.reset();
+    m_servers.clear();
+    for (const auto &[name, value] : { std::pair { "XDG_CONFIG_HOME", m_configHome },
+                                       std::pair { "XDG_DATA_HOME", m_dataHome } }) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+}
+
+void TestRequests::init()
+{
+    m_program = std::make_unique<Program>(QByteArray());
+    QVERIFY(m_program->start());
+}
+
+void TestRequests::cleanup()
+{
+    m_program.reset();
+}
+
+void TestRequests::windowsWithoutClickAreBlocked()
+{
+    WebServer &server = newServer();
+    server.route("flood", [](const Request &) {
+        return Reply::html("<title>Flood</title><p>Flood</p><script>"
+                           "for (let i = 0; i < 50; i++) window.open('/target?' + i);</script>");
+    });
+    server.route("target", [](const Request &) { return Reply::html("<title>Target</title>"); });
+    TMDIChild *page = newPage();
+    const QString flood = server.url(QStringLiteral("flood"));
+    QVERIFY(typeAddress(page, flood, engineTimeout));
+
+    // One notice, counting them all; no window opened, not even in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(panels(page, QStringLiteral("popup")).size() == 1
+                                 && textOf(panels(page, QStringLiteral("popup")).constFirst())
+                                        .contains(QLatin1String(": 50.")),
+                             engineTimeout);
+    QFrame *notice = panels(page, QStringLiteral("popup")).constFirst();
+    const QString target = server.url(QStringLiteral("target?0"));
+    QVERIFY2(textOf(notice).contains(target), qPrintable(textOf(notice)));
+    QCOMPARE(frame().pageWindowCount(), 1);
+    QCOMPARE(server.count("target"), 0);
+    QCOMPARE(page->windowTitle(), caption(flood));
+
+    QVERIFY(press(notice, QStringLiteral("Открыть")));
+    QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
+    TMDIChild *opened = frame().pageWindows().last();
+    QVERIFY(opened != page);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->windowTitle(), caption(target), engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("target"), 1, engineTimeout);
+    QVERIFY(panels(page, QStringLiteral("popup")).isEmpty());
+    QCOMPARE(page->windowTitle(), caption(flood));
+}
+
+void TestRequests::clickedWindowsOpen_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("link to a new window")
+        << QByteArray("<a id=\"go\" href=\"/target\" target=\"_blank\" "
+                      "style=\"display: block; height: 100px\">Go</a>");
+    QTest::newRow("script run by a click") << buttonPage("Click", "window.open('/target')");
+}
+
+void TestRequests::clickedWindowsOpen()
+{
+    QFETCH(QByteArray, body);
+    WebServer &server = newServer();
+    server.route("start", [body](const Request &) { return Reply::html(body); });
+    server.route("target", [](const Request &) { return Reply::html("<title>Target</title>"); });
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("start")), engineTimeout));
+
+    click(page, QStringLiteral("go"));
+    QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
+    TMDIChild *opened = frame().pageWindows().last();
+    QTRY_COMPARE_WITH_TIMEOUT(opened->windowTitle(), caption(server.url(QStringLiteral("target"))),
+                              engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->browser()->view()->title(), QStringLiteral("Target"),
+                              engineTimeout);
+    QVERIFY(panels(page, QStringLiteral("popup")).isEmpty());
+}
+
+void TestRequests::otherProgramAsksFirst_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("mail, a program named") << "mailto:someone@example.org"
+                                           << "программе «Почта для проверки»";
+    QTest::newRow("a scheme no program takes") << "kelvane-nowhere:something"
+                                               << "другой программе";
+}
+
+void TestRequests::otherProgramAsksFirst()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, program);
+    const QString scheme = QUrl(link).scheme();
+    Desktop desktop(scheme);
+    WebServer &server = newServer();
+    server.route("links", [link](const Request &) {
+        return Reply::html("<title>Links</title><a id=\"link\" href=\"" + link.toUtf8()
+                           + "\" style=\"display: block; height: 100px\">Write</a>");
+    });
+    TMDIChild *page = newPage();
+    const QString address = server.url(QStringLiteral("links"));
+    QVERIFY(typeAddress(page, address, engineTimeout));
+
+    // Cancelled: nothing reaches the desktop, and the window stays where it was.
+    click(page, QStringLiteral("link"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("other program")).size(), 1,
+                              engineTimeout);
+    QFrame *question = panels(page, QStringLiteral("other program")).constFirst();
+    const QString text = textOf(question);
+    QVERIFY2(text.contains(scheme + QLatin1Char(':')) && text.contains(program)
+                 && text.contains(link),
+             qPrintable(text));
+    QVERIFY(press(question, QStringLiteral("Отмена")));
+    QVERIFY(panels(page, QStringLiteral("other program")).isEmpty());
+
+    // Asked again, which proves the first answer has long been acted on.
+    click(page, QStringLiteral("link"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("other program")).size(), 1,
+                              engineTimeout);
+    QVERIFY(desktop.opened.isEmpty());
+    QCOMPARE(page->windowTitle(), caption(address));
+    QCOMPARE(addressBox(page)->currentText(), address);
+
+    QVERIFY(press(panels(page, QStringLiteral("other program")).constFirst(),
+                  QStringLiteral("Открыть")));
+    QCOMPARE(desktop.opened, QList<QUrl> { QUrl(link) });
+    QCOMPARE(page->windowTitle(), caption(address));
+}
+
+void TestRequests::certificateErrorsExplain_data()
+{
+    QTest::addColumn<TestCertificate::Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("self-signed") << TestCertificate::Kind::SelfSigned
+                                 << "Сертификат самозаверенный";
+    QTest::newRow("expired") << TestCertificate::Kind::Expired << "Срок действия сертификата истёк";
+    QTest::newRow("wrong host") << TestCertificate::Kind::WrongHost
+                                << "Сертификат выдан для другого адреса (wrong.test), а не для "
+                                   "127.0.0.1";
+}
+
+void TestRequests::certificateErrorsExplain()
+{
+    QFETCH(TestCertificate::Kind, kind);
+    QFETCH(QString, reason);
+    const TestCertificate certificate(kind);
+    QVERIFY(certificate.isValid());
+    WebServer &server = newServer(&certificate);
+    server.route("secret", [](const Request &) { return Reply::html("<title>Секрет</title>"); });
+    TMDIChild *page = newPage();
+    const QString secret = server.url(QStringLiteral("secret"));
+    addressBox(page)->setEditText(secret);
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
+    QFrame *question = panels(page, QStringLiteral("certificate")).constFirst();
+    QVERIFY2(textOf(question).contains(reason), qPrintable(textOf(question)));
+    QCOMPARE(buttonsOf(question), QStringList({ "Назад", "Всё равно открыть (небезопасно)" }));
+    // The engine waits on the answer: the server has not even been asked for the page.
+    QCOMPARE(server.count("secret"), 0);
+    QVERIFY(page->browser()->view()->title() != QStringLiteral("Секрет"));
+
+    QVERIFY(press(question, QStringLiteral("Всё равно открыть (небезопасно)")));
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Секрет"),
+                              engineTimeout);
+    QCOMPARE(server.count("secret"), 1);
+    QCOMPARE(page->windowTitle(), caption(secret));
+}
+
+void TestRequests::certificateRefusedStaysBack()
+{
+    WebServer &plain = newServer();
+    plain.route("before", [](const Request &) { return Reply::html("<title>Before</title>"); });
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    WebServer &server = newServer(&certificate);
+    server.route("secret", [](const Request &) { return Reply::html("<title>Секрет</title>"); });
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, plain.url(QStringLiteral("before")), engineTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Before"),
+                              engineTimeout);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSignalSpy ended(page->browser(), &TWebBrowser::DownloadComplete);
+        addressBox(page)->setEditText(server.url(QStringLiteral("secret")));
+        QTest::keyClick(addressBox(page), Qt::Key_Return);
+        // Asked each time: refusing is not remembered.
+        QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1,
+                                  engineTimeout);
+        QVERIFY(press(panels(page, QStringLiteral("certificate")).constFirst(),
+                      QStringLiteral("Назад")));
+        QVERIFY(ended.wait(engineTimeout));
+        // The page shown before stays, and not the engine's error page after it.
+        QCOMPARE(page->browser()->view()->title(), QStringLiteral("Before"));
+        QCOMPARE(page->browser()->view()->url(), QUrl(plain.url(QStringLiteral("before"))));
+        QVERIFY(panels(page, QStringLiteral("certificate")).isEmpty());
+    }
+    QCOMPARE(server.count("secret"), 0);
+
+    // Closing the window refuses too, and the window goes.
+    addressBox(page)->setEditText(server.url(QStringLiteral("secret")));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
+    QPointer<TMDIChild> gone(page);
+    page->close();
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), engineTimeout);
+    QCOMPARE(server.count("secret"), 0);
+}
+
+namespace {
+const QByteArray permissionPage =
+    "<!DOCTYPE html><title>Permissions</title><script>"
+    "window.result = '';"
+    "function geolocation() {"
+    "  navigator.geolocation.getCurrentPosition(() => result = 'allowed',"
+    "    e => result = e.code == 1 ? 'denied' : 'allowed', { timeout: 500 }); }"
+    "function notifications() {"
+    "  Notification.requestPermission().then(r => result = r == 'granted' ? 'allowed' : 'denied'); "
+    "}"
+    "</script>";
+}
+
+void TestRequests::permissionsAreAskedAndRemembered_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("location allowed") << "geolocation()"
+                                      << "знать, где вы находитесь"
+                                      << "Разрешить"
+                                      << "allowed";
+    QTest::newRow("location refused") << "geolocation()"
+                                      << "знать, где вы находитесь"
+                                      << "Запретить"
+                                      << "denied";
+    QTest::newRow("notifications allowed") << "notifications()"
+                                           << "показывать уведомления"
+                                           << "Разрешить"
+                                           << "allowed";
+    QTest::newRow("notifications refused") << "notifications()"
+                                           << "показывать уведомления"
+                                           << "Запретить"
+                                           << "denied";
+}
+
+void TestRequests::permissionsAreAskedAndRemembered()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, feature);
+    QFETCH(QString, button);
+    QFETCH(QString, result);
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString address = server.url(QStringLiteral("ask"));
+    const QString site = address.chopped(int(qstrlen("/ask")));
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, address, engineTimeout));
+
+    evaluate(page, call);
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    // Asked again meanwhile: still the one question.
+    evaluate(page, call);
+    QFrame *question = panels(page, QStringLiteral("permission")).constFirst();
+    QVERIFY2(textOf(question).contains(site) && textOf(question).contains(feature),
+             qPrintable(textOf(question)));
+    QCOMPARE(panels(page, QStringLiteral("permission")).size(), 1);
+    QCOMPARE(evaluate(page, QStringLiteral("result")).toString(), QString());
+
+    QVERIFY(press(question, button));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(), result,
+                              engineTimeout);
+
+    // Asked again, here and in another window of the same site: answered as before,
+    // without a question.
+    TMDIChild *other = newPage();
+    QVERIFY(typeAddress(other, address, engineTimeout));
+    for (TMDIChild *window : { page, other }) {
+        evaluate(window, QStringLiteral("result = ''; ") + call);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window, QStringLiteral("result")).toString(), result,
+                                  engineTimeout);
+        QVERIFY(panels(window, QStringLiteral("permission")).isEmpty());
+    }
+}
+
+void TestRequests::answerReachesEveryWindow()
+{
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString address = server.url(QStringLiteral("ask"));
+    QList<TMDIChild *> windows;
+    for (int i = 0; i < 2; ++i) {
+        windows << newPage();
+        QVERIFY(typeAddress(windows.last(), address, engineTimeout));
+        evaluate(windows.last(), QStringLiteral("notifications()"));
+        QTRY_COMPARE_WITH_TIMEOUT(panels(windows.last(), QStringLiteral("permission")).size(), 1,
+                                  engineTimeout);
+    }
+
+    // One answer for the site: the same question in the other window goes with it.
+    QVERIFY(press(panels(windows[1], QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Разрешить")));
+    for (TMDIChild *window : std::as_const(windows)) {
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window, QStringLiteral("result")).toString(),
+                                  QStringLiteral("allowed"), engineTimeout);
+        QVERIFY(panels(window, QStringLiteral("permission")).isEmpty());
+    }
+}
+
+void TestRequests::closingTheWindowRefuses()
+{
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString address = server.url(QStringLiteral("ask"));
+    TMDIChild *watcher = newPage();
+    QVERIFY(typeAddress(watcher, address, engineTimeout));
+    QCOMPARE(evaluate(watcher, QStringLiteral("Notification.permission")).toString(),
+             QStringLiteral("default"));
+
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, address, engineTimeout));
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QPointer<TMDIChild> gone(page);
+    page->close();
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), engineTimeout);
+
+    // The engine keeps the refusal for the site, as the other window's page sees...
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evaluate(watcher, QStringLiteral("Notification.permission")).toString(),
+        QStringLiteral("denied"), engineTimeout);
+    // ...but closing is no answer to remember: the next request is a question again.
+    evaluate(watcher, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(watcher, QStringLiteral("permission")).size(), 1,
+                              engineTimeout);
+}
+
+void TestRequests::devicePermissionsAreAsked_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("result");
+    // The devices are the engine's own stand-ins (see main).
+    const QByteArray media = ".then(() => result = 'allowed', e => result = e.name)";
+    QTest::newRow("camera allowed")
+        << "navigator.mediaDevices.getUserMedia({ video: true })" + media << "пользоваться камерой."
+        << "Разрешить"
+        << "allowed";
+    QTest::newRow("microphone refused")
+        << "navigator.mediaDevices.getUserMedia({ audio: true })" + media
+        << "пользоваться микрофоном"
+        << "Запретить"
+        << "NotAllowedError";
+    QTest::newRow("camera and microphone refused")
+        << "navigator.mediaDevices.getUserMedia({ audio: true, video: true })" + media
+        << "пользоваться камерой и микрофоном"
+        << "Запретить"
+        << "NotAllowedError";
+    QTest::newRow("screen refused")
+        << "navigator.mediaDevices.getDisplayMedia({ video: true })" + media
+        << "видеть всё, что показывает ваш экран"
+        << "Запретить"
+        << "NotAllowedError";
+    QTest::newRow("mouse pointer refused")
+        << QByteArray("document.onpointerlockerror = () => result = 'denied';"
+                      " const lock = document.body.requestPointerLock();"
+                      " if (lock) lock.catch(() => {})")
+        << "спрятать указатель мыши"
+        << "Запретить"
+        << "denied";
+}
+
+void TestRequests::devicePermissionsAreAsked()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, feature);
+    QFETCH(QString, button);
+    QFETCH(QString, result);
+    WebServer &server = newServer();
+    server.route("ask",
+                 [script](const Request &) { return Reply::html(buttonPage("Devices", script)); });
+    TMDIChild *page = newPage();
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("ask")), engineTimeout));
+
+    click(page, QStringLiteral("go"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QFrame *question = panels(page, QStringLiteral("permission")).constFirst();
+    QVERIFY2(textOf(question).contains(feature), qPrintable(textOf(question)));
+    QCOMPARE(evaluate(page, QStringLiteral("result")).toString(), QString());
+    QVERIFY(press(question, button));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(), result,
+                              engineTimeout);
+}
+
+void TestRequests::fullScreenFromClick_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape leaves") << true;
+    QTest::newRow("the page leaves") << false;
+}
+
+void TestRequests::fullScreenFromClick()
+{
+    QFETCH(bool, escape);
+    WebServer &server = newServer();
+    server.route("video", [](const Request &) {
+        return Reply::html(buttonPage("Video", "document.documentElement.requestFullscreen()"));
+    });
+    TMDIChild *page = newPage();
+    const QString address = server.url(QStringLiteral("video"));
+    QVERIFY(typeAddress(page, address, engineTimeout));
+    QWebEngineView *view = page->browser()->view();
+    QWidget *home = view->window();
+    const QRect geometry = page->geometry();
+    const Qt::WindowStates states = page->windowState();
+
+    click(page, QStringLiteral("go"));
+    QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
+                             engineTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(page, QStringLiteral("document.fullscreenElement !== null")).toBool(),
+        engineTimeout);
+    QCOMPARE(view->window()->windowTitle(), caption(address));
+
+    if (escape)
+        QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
+    else
+        evaluate(page, QStringLiteral("document.exitFullscreen()"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(page, QStringLiteral("document.fullscreenElement === null")).toBool(),
+        engineTimeout);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->parentWidget(), page->browser());
+    QCOMPARE(page->geometry(), geometry);
+    QCOMPARE(page->windowState(), states);
+    QCOMPARE(page->windowTitle(), caption(address));
+
+    // The view went home whole: the page still answers clicks there, and goes again.
+    click(page, QStringLiteral("go"));
+    QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
+                             engineTimeout);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+}
+
+void TestRequests::crashedPageSaysSo_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("killed") << int(SIGKILL) << "был остановлен извне";
+    QTest::newRow("crashed") << int(SIGSEGV) << "аварийно завершился";
+}
+
+void TestRequests::crashedPageSaysSo()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, reason);
+    WebServer &server = newServer();
+    server.route("alive", [](const Request &) { return Reply::html("<title>Alive</title>"); });
+    WebServer &elsewhere = newServer();
+    elsewhere.route("other", [](const Request &) { return Reply::html("<title>Other</title>"); });
+    TMDIChild *page = newPage();
+    const QString address = server.url(QStringLiteral("alive"));
+    QVERIFY(typeAddress(page, address, engineTimeout));
+    TMDIChild *other = newPage();
+    QVERIFY(typeAddress(other, elsewhere.url(QStringLiteral("other")), engineTimeout));
+    const qint64 pid = page->browser()->page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    QVERIFY(pid != other->browser()->page()->renderProcessPid());
+    const QList<QByteArray> history = page->history().lines();
+
+    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("crash")).size(), 1, engineTimeout);
+    QFrame *notice = panels(page, QStringLiteral("crash")).constFirst();
+    QVERIFY2(textOf(notice).contains(QStringLiteral("Страница завершилась с ошибкой"))
+                 && textOf(notice).contains(reason) && textOf(notice).contains(address),
+             qPrintable(textOf(notice)));
+    QCOMPARE(page->windowTitle(), caption(address));
+    QCOMPARE(addressBox(page)->currentText(), address);
+    QCOMPARE(page->history().lines(), history);
+    // The other window's page lives on.
+    QVERIFY(panels(other, QStringLiteral("crash")).isEmpty());
+    QCOMPARE(evaluate(other, QStringLiteral("document.title")).toString(), QStringLiteral("Other"));
+
+    QSignalSpy loaded(page->browser(), &TWebBrowser::DownloadComplete);
+    QVERIFY(press(notice, QStringLiteral("Обновить")));
+    QVERIFY(loaded.wait(engineTimeout));
+    QCOMPARE(evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("Alive"));
+    QCOMPARE(server.count("alive"), 2);
+    QVERIFY(panels(page, QStringLiteral("crash")).isEmpty());
+    QCOMPARE(page->windowTitle(), caption(address));
+}
+
+int main(int argc, char *argv[])
+{
+    runChildRoleIfAsked(argc, argv);
+    // Cameras and microphones of the engine's own making, so that a page here can ask
+    // for one; the question is still ours to answer.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --use-fake-device-for-media-stream");
+    kelvane::Application app(argc, argv);
+    TestRequests test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_requests.moc"
