@@ -440,6 +440,9 @@ void TestRequests::certificateRefusedStaysBack()
         // The page shown before stays, and not the engine's error page after it.
         QCOMPARE(page->browser()->view()->title(), QStringLiteral("Before"));
         QCOMPARE(page->browser()->view()->url(), QUrl(plain.url(QStringLiteral("before"))));
+        // And the window names it again.
+        QCOMPARE(page->windowTitle(), caption(plain.url(QStringLiteral("before"))));
+        QCOMPARE(addressBox(page)->currentText(), plain.url(QStringLiteral("before")));
         QVERIFY(panels(page, QStringLiteral("certificate")).isEmpty());
     }
     QCOMPARE(server.count("secret"), 0);
