@@ -1,8 +1,10 @@
 #include "browser/webpage.h"
 
+#include "browser/localfiles.h"
 #include "core/address.h"
 
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 
 namespace kelvane {
@@ -25,11 +27,24 @@ void routeDownloads()
     Q_UNUSED(connected);
 }
 
+// What a page opened from disk may fetch by itself is the profile's rule, set once.
+void guardProfile()
+{
+    static const bool guarded = [] {
+        guardLocalFiles(QWebEngineProfile::defaultProfile());
+        return true;
+    }();
+    Q_UNUSED(guarded);
+}
+
 } // namespace
 
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
     routeDownloads();
+    guardProfile();
+    // Only asked when createWindow gave no page.
+    connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::openUnrelated);
 }
 
 WebPage::~WebPage() = default;
@@ -44,7 +59,22 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMa
 
 QWebEnginePage *WebPage::createWindow(WebWindowType)
 {
+    // Refused here, such a window is asked for again below, with its address.
+    if (opensUnrelatedWindows(url()))
+        return nullptr;
     return m_newWindow ? m_newWindow() : nullptr;
+}
+
+void WebPage::openUnrelated(QWebEngineNewWindowRequest &request)
+{
+    if (!opensUnrelatedWindows(url()) || !m_newWindow
+        || !mayOpenUnrelated(request.requestedUrl(), request.isUserInitiated()))
+        return;
+    // Loaded like an address the user gives; the page that asked keeps a closed window.
+    if (WebPage *page = m_newWindow()) {
+        const QUrl target = request.requestedUrl();
+        page->load(target.isEmpty() ? QUrl(QStringLiteral("about:blank")) : target);
+    }
 }
 
 } // namespace kelvane

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWebEngineDownloadRequest;
+class QWebEngineNewWindowRequest;
 
 namespace kelvane {
 
@@ -35,6 +36,8 @@ protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
+    void openUnrelated(QWebEngineNewWindowRequest &request);
+
     NewWindowFactory m_newWindow;
 };
 
