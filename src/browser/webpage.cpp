@@ -1,5 +1,6 @@
 #include "browser/webpage.h"
 
+#include "browser/localfiles.h"
 #include "core/address.h"
 
 #include <QWebEngineDownloadRequest>
@@ -56,11 +57,22 @@ bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
         || profile->urlSchemeHandler(scheme.toLatin1());
 }
 
+// What a page opened from disk may fetch by itself is the profile's rule, set once.
+void guardProfile()
+{
+    static const bool guarded = [] {
+        guardLocalFiles(QWebEngineProfile::defaultProfile());
+        return true;
+    }();
+    Q_UNUSED(guarded);
+}
+
 } // namespace
 
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
     routeDownloads();
+    guardProfile();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
     // Both ask first: a video's full-screen button is granted, a screen share is a question.
     settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
@@ -102,8 +114,20 @@ void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
         Q_EMIT popupBlocked(request.requestedUrl());
         return;
     }
-    if (WebPage *page = m_newWindow ? m_newWindow() : nullptr)
+    // A page from disk gets no handle on the windows it opens: the window loads the
+    // address as one the user gives, and the page keeps a closed window.
+    const bool unrelated = opensUnrelatedWindows(url());
+    if (unrelated && !mayOpenUnrelated(request.requestedUrl(), true))
+        return;
+    WebPage *page = m_newWindow ? m_newWindow() : nullptr;
+    if (!page)
+        return;
+    if (unrelated) {
+        const QUrl target = request.requestedUrl();
+        page->load(target.isEmpty() ? QUrl(QStringLiteral("about:blank")) : target);
+    } else {
         request.openIn(page);
+    }
 }
 
 } // namespace kelvane

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QUrl>
+
+class QWebEngineProfile;
+
+namespace kelvane {
+
+// Holds every page on profile that was opened from disk to what it may fetch from the
+// disk by itself (images, styles, scripts and frames from its folder and below; no
+// file's contents by XMLHttpRequest or fetch, no folder listing) and keeps it from
+// opening WebSockets; pages read no clipboard, and WebRTC uses public interfaces only.
+// The user's own navigation is left as it is. Once per profile is enough; the rules
+// live as long as the profile.
+void guardLocalFiles(QWebEngineProfile *profile);
+
+// A page from disk gets no script handle on a window it opens, since its scripts could
+// read whatever file they had that window show: the window is opened as the user would
+// open it. Whether the page showing opener is such a page.
+bool opensUnrelatedWindows(const QUrl &opener);
+
+// What such a page may have the new window show by itself: a local file or the empty
+// page; a web address only at the user's click, as the engine allows it.
+bool mayOpenUnrelated(const QUrl &target, bool userInitiated);
+
+} // namespace kelvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// What a page opened from disk may take from the disk by itself (the user's own
+// navigation is not asked): the page's folder and below, resolved on disk, and no
+// file's bytes ever handed to a script. No engine is needed to decide it.
+namespace kelvane {
+
+// How a page from disk would use a local file it asks for.
+enum class LocalUse {
+    // Shown in a frame, an iframe or an object: the page's scripts can read its
+    // document, so only a document or an image may be shown.
+    Frame,
+    // An image, style sheet, script, font, media or worker script: shown or run.
+    Resource,
+    // Its bytes handed to a script (XMLHttpRequest, fetch), or any other use.
+    Read,
+};
+
+// Whether path lies strictly below folder, both absolute and already resolved on
+// disk; letter case counts, as it does on the file system.
+bool isBelowFolder(const QString &folder, const QString &path);
+
+// Whether the engine shows a file of this name as a document (HTML, XHTML, SVG) or
+// an image. It judges by the extension, in any letter case, and a file without one by
+// its content, which can be anything.
+bool showsAsDocumentOrImage(const QString &fileName);
+
+// Whether the page whose top document is the local file page may load the local file
+// target for use: an existing regular file strictly below the page's folder, with `..`
+// removed as the engine does and symbolic links followed on both sides; never for
+// Read, and for a frame only a document or an image. False for anything not local.
+bool mayLoadLocalFile(const QUrl &page, const QUrl &target, LocalUse use);
+
+} // namespace kelvane
