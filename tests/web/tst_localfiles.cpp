@@ -349,7 +349,8 @@ void TestLocalFiles::secretsNeverReachThePage()
 void TestLocalFiles::windowOpenedByPageIsNotItsOwn()
 {
     QVERIFY(write(QStringLiteral("site/opener.html"),
-                  "<script>window.opened = window.open('../secret.txt');</script>"));
+                  "<button id=\"open\" style=\"width: 100px; height: 40px\" "
+                  "onclick=\"window.opened = window.open('../secret.txt')\">Open</button>"));
     Window window;
     std::unique_ptr<Window> opened;
     window.browser->setNewWindowFactory([&] {
@@ -358,6 +359,8 @@ void TestLocalFiles::windowOpenedByPageIsNotItsOwn()
     });
     window.browser->Navigate(path(QStringLiteral("site/opener.html")));
     QVERIFY(window.loaded());
+    // At a click: a window opened without one is not opened at all.
+    click(window.browser.get(), QStringLiteral("open"));
     QVERIFY(waitFor([&] { return bool(opened); }));
     QVERIFY(opened->loaded());
     QCOMPARE(bodyText(opened->browser.get()), QStringLiteral("SECRET beside"));
@@ -369,13 +372,17 @@ void TestLocalFiles::windowOpenedByPageIsNotItsOwn()
 }
 
 // The engine lets a page from disk open a web address only at the user's click; opening
-// the window as the user would must not lift that.
+// the window as the user would must not lift that. (Without a click no window opens at
+// all; this one asks at a click, and the engine's rule still counts the web address as
+// unasked, the click having been spent on the first window.)
 void TestLocalFiles::noWebAddressOpenedUnasked()
 {
     QVERIFY(write(QStringLiteral("site/own.html"), "<p>Own</p>"));
     // The second window opens when the first has long been decided.
     QVERIFY(write(QStringLiteral("site/popups.html"),
-                  QStringLiteral("<script>window.open('%1'); window.open('own.html');</script>")
+                  QStringLiteral("<button id=\"open\" style=\"width: 100px; height: 40px\" "
+                                 "onclick=\"window.open('own.html'); window.open('%1')\">"
+                                 "Open</button>")
                       .arg(m_server->url(QStringLiteral("asked")))
                       .toUtf8()));
     Window window;
@@ -385,6 +392,8 @@ void TestLocalFiles::noWebAddressOpenedUnasked()
         return opened.back()->browser.get();
     });
     window.browser->Navigate(path(QStringLiteral("site/popups.html")));
+    QVERIFY(window.loaded());
+    click(window.browser.get(), QStringLiteral("open"));
     QVERIFY(waitFor([&] { return !opened.empty(); }));
     QVERIFY(opened.back()->loaded());
     QCOMPARE(bodyText(opened.back()->browser.get()), QStringLiteral("Own"));
