@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kelvane::test {
 
@@ -198,6 +199,18 @@ public:
     }
     // The requests whose answers are held open.
     int held() const { return int(m_held.size()); }
+    // Ends every answer held open: sends rest, then closes the connection. An answer
+    // whose Content-Length promised more than it got ends cut short.
+    void finishHeld(const QByteArray &rest = QByteArray())
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_held)) {
+            if (!socket)
+                continue;
+            socket->write(rest);
+            socket->disconnectFromHost();
+        }
+        m_held.clear();
+    }
 
 private:
     void read(QTcpSocket *socket)
