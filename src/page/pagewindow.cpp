@@ -5,6 +5,7 @@
 #include "page/addressbox.h"
 #include "page/bookmarkpanel.h"
 #include "page/download.h"
+#include "page/questions.h"
 #include "page/splitter.h"
 #include "text/textwindow.h"
 #include "ui/fonts.h"
@@ -75,7 +76,11 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     FormCreate();
 }
 
-TMDIChild::~TMDIChild() = default;
+TMDIChild::~TMDIChild()
+{
+    // Whatever the page still waits on is answered while this window is whole.
+    m_questions->cancelAll();
+}
 
 void TMDIChild::createToolBar()
 {
@@ -203,6 +208,11 @@ void TMDIChild::createPanel(QWidget *middle)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setMinimumWidth(30);
     row->addWidget(WebBrowser1, 1);
+    m_questions = new PageQuestions(WebBrowser1);
+    connect(m_questions, &PageQuestions::idle, this, [this] {
+        if (m_closeWhenIdle)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     // The engine sends these from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
             reportFailuresLater([this](const QString &url) { WebBrowser1BeforeNavigate2(url); }));
@@ -257,6 +267,14 @@ void TMDIChild::FormClose()
 
 void TMDIChild::closeEvent(QCloseEvent *event)
 {
+    // A question the engine waits on is answered "cancel"; the window goes once that
+    // call has returned, never from under it.
+    m_questions->cancelAll();
+    if (m_questions->waiting() > 0) {
+        m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     QMdiSubWindow::closeEvent(event);
 }

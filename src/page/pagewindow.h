@@ -20,6 +20,10 @@ class TMDIChild;
 class TSplitter;
 class TWebBrowser;
 
+namespace kelvane {
+class PageQuestions;
+}
+
 // What a page window is handed by the frame that makes it.
 struct PageContext
 {
@@ -41,6 +45,8 @@ public:
     ~TMDIChild() override;
 
     TWebBrowser *browser() const { return WebBrowser1; }
+    // What the page asks its user is asked here, inside this window.
+    kelvane::PageQuestions *questions() const { return m_questions; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const;
@@ -87,6 +93,8 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
+    // Closing waits for the questions the engine still waits on.
+    bool m_closeWhenIdle = false;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;
@@ -103,4 +111,5 @@ private:
     TWebBrowser *WebBrowser1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_statusPanel = nullptr;
+    kelvane::PageQuestions *m_questions = nullptr;
 };
