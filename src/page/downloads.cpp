@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 
+#include <algorithm>
+
 namespace kelvane {
 
 using Download = QWebEngineDownloadRequest;
@@ -87,15 +89,25 @@ QString downloadFailureText(int reason)
 
 namespace {
 
-// The name the engine writes a file under until it is whole: "<target>.download", or,
-// beside a leftover of that name, the first free "<target> (N).download" (the engine
-// tries up to 100). Empty when there is none, so nothing is ever removed by mistake.
-QString partialFileName(const QString &target)
+// The names the engine may write a file under until it is whole: "<target>.download",
+// or, beside leftovers of that name, the first free "<target> (N).download" (it tries up
+// to 100); it may move to another of them each time it restarts the download.
+QStringList partialFileNames(const QString &target)
 {
-    QString name = target + QStringLiteral(".download");
-    for (int n = 1; QFileInfo::exists(name) && n <= 100; ++n)
-        name = target + QStringLiteral(" (%1).download").arg(n);
-    return QFileInfo::exists(name) ? QString() : name;
+    QStringList names { target + QStringLiteral(".download") };
+    for (int n = 1; n <= 100; ++n)
+        names << target + QStringLiteral(" (%1).download").arg(n);
+    return names;
+}
+
+QStringList existing(const QStringList &names)
+{
+    QStringList found;
+    for (const QString &name : names) {
+        if (QFileInfo::exists(name))
+            found << name;
+    }
+    return found;
 }
 
 } // namespace
@@ -107,7 +119,8 @@ public:
     {
         setObjectName(QStringLiteral("DownloadRow"));
         m_target = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-        m_partial = partialFileName(m_target);
+        // What is there already was left by someone else, and stays.
+        m_leftovers = existing(partialFileNames(m_target));
 
         auto *grid = new QGridLayout(this);
         grid->setContentsMargins(6, 4, 6, 4);
@@ -182,7 +195,7 @@ private:
         case Download::DownloadInProgress:
             if (total > 0) {
                 m_progress->setRange(0, 1000);
-                m_progress->setValue(int(qBound<qint64>(0, received * 1000 / total, 1000)));
+                m_progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
                 m_state->setText(QStringLiteral("Загружается: %1 из %2")
                                      .arg(downloadSizeText(received), downloadSizeText(total)));
             } else {
@@ -217,13 +230,15 @@ private:
 
     void removePartial()
     {
-        if (!m_partial.isEmpty())
-            QFile::remove(m_partial);
+        for (const QString &name : existing(partialFileNames(m_target))) {
+            if (!m_leftovers.contains(name))
+                QFile::remove(name);
+        }
     }
 
     QPointer<Download> m_download;
     QString m_target;
-    QString m_partial;
+    QStringList m_leftovers;
     QLabel *m_name = nullptr;
     QLabel *m_state = nullptr;
     QProgressBar *m_progress = nullptr;

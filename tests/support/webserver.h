@@ -36,8 +36,12 @@ struct Reply
     QByteArray status = "200 OK";
     QByteArray headers = "Content-Type: text/html; charset=utf-8\r\n";
     QByteArray body;
-    // Headers and body are sent, and the connection is left open until the server goes.
+    // Headers and body are sent, and the connection is left open until the server goes
+    // or finishHeld(); no Content-Length is added, so headers may announce their own.
     bool hold = false;
+    // The Content-Length announced when it is not the body's own: a longer one makes a
+    // body that ends cut short when the connection closes.
+    qint64 length = -1;
 
     static Reply html(const QByteArray &body)
     {
@@ -257,7 +261,8 @@ private:
             m_held.append(socket);
             return;
         }
-        socket->write(head + "Content-Length: " + QByteArray::number(reply.body.size())
+        const qint64 length = reply.length >= 0 ? reply.length : reply.body.size();
+        socket->write(head + "Content-Length: " + QByteArray::number(length)
                       + "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
     }
