@@ -65,7 +65,8 @@ QString downloadFileName(const QString &suggested)
     clean.reserve(suggested.size());
     for (qsizetype i = 0; i < suggested.size(); ++i) {
         const QChar c = suggested.at(i);
-        if (c.isHighSurrogate() && i + 1 < suggested.size() && suggested.at(i + 1).isLowSurrogate()) {
+        if (c.isHighSurrogate() && i + 1 < suggested.size()
+            && suggested.at(i + 1).isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(c, suggested.at(i + 1));
             if (!dropped(code))
                 clean.append(suggested.mid(i, 2));

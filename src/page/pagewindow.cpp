@@ -224,9 +224,8 @@ void TMDIChild::createPanel(QWidget *middle)
             reportFailuresLater([this] { WebBrowser1DownloadBegin(); }));
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
             reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
-    connect(WebBrowser1, &TWebBrowser::downloadRequested, this, ignoreFailures([this](auto *download) {
-                downloadRequested(download);
-            }));
+    connect(WebBrowser1, &TWebBrowser::downloadRequested, this,
+            ignoreFailures([this](auto *download) { downloadRequested(download); }));
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
             TMDIChild *child = nullptr;

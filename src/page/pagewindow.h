@@ -26,7 +26,7 @@ class TWebBrowser;
 namespace kelvane {
 class DownloadsWindow;
 class PageQuestions;
-}
+} // namespace kelvane
 
 // What a page window is handed by the frame that makes it.
 struct PageContext

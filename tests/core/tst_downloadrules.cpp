@@ -25,38 +25,51 @@ void TestDownloadRules::fileName_data()
     QTest::addColumn<QString>("suggested");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << "data.bin" << "data.bin";
-    QTest::newRow("cyrillic") << "отчёт за год.pdf" << "отчёт за год.pdf";
-    QTest::newRow("outside the basic plane") << "😀.png" << "😀.png";
-    QTest::newRow("up and into a folder") << "../.config/autostart/evil.desktop" << "evil.desktop";
-    QTest::newRow("absolute path") << "/etc/cron.d/evil" << "evil";
-    QTest::newRow("backslashes") << "..\\..\\Windows\\evil.exe" << "evil.exe";
-    QTest::newRow("ends with a separator") << "a/folder/" << "folder";
-    QTest::newRow("hidden file") << ".bashrc" << "bashrc";
-    QTest::newRow("dots and blanks first") << " . ..profile " << "profile";
-    QTest::newRow("..") << ".." << "download";
-    QTest::newRow(".") << "." << "download";
-    QTest::newRow("/") << "/" << "download";
-    QTest::newRow("empty") << "" << "download";
-    QTest::newRow("only dots and separators") << "../../.." << "download";
+    QTest::newRow("plain") << "data.bin"
+                           << "data.bin";
+    QTest::newRow("cyrillic") << "отчёт за год.pdf"
+                              << "отчёт за год.pdf";
+    QTest::newRow("outside the basic plane") << "😀.png"
+                                             << "😀.png";
+    QTest::newRow("up and into a folder") << "../.config/autostart/evil.desktop"
+                                          << "evil.desktop";
+    QTest::newRow("absolute path") << "/etc/cron.d/evil"
+                                   << "evil";
+    QTest::newRow("backslashes") << "..\\..\\Windows\\evil.exe"
+                                 << "evil.exe";
+    QTest::newRow("ends with a separator") << "a/folder/"
+                                           << "folder";
+    QTest::newRow("hidden file") << ".bashrc"
+                                 << "bashrc";
+    QTest::newRow("dots and blanks first") << " . ..profile "
+                                           << "profile";
+    QTest::newRow("..") << ".."
+                        << "download";
+    QTest::newRow(".") << "."
+                       << "download";
+    QTest::newRow("/") << "/"
+                       << "download";
+    QTest::newRow("empty") << ""
+                           << "download";
+    QTest::newRow("only dots and separators") << "../../.."
+                                              << "download";
     QTest::newRow("control characters")
         << QStringLiteral("a\nb\r\tc\x01\x7f\u2028.txt") << "abc.txt";
-    QTest::newRow("separator behind a NUL")
-        << QString::fromUtf16(u"..\0/evil", 8) << "evil";
-    QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Egpj.exe")
-                                            << "invoicegpj.exe";
+    QTest::newRow("separator behind a NUL") << QString::fromUtf16(u"..\0/evil", 8) << "evil";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("invoice\u202Egpj.exe") << "invoicegpj.exe";
     QTest::newRow("half a character")
         << QString(QChar(0xD83D)) + QStringLiteral("x") + QChar(0xDE00) << "x";
 
     // Cut to 240 bytes of UTF-8, never inside a character, the extension kept.
     QTest::newRow("240 bytes stay") << QString(240, u'a') << QString(240, u'a');
     QTest::newRow("1,000 characters") << QString(1000, u'a') << QString(240, u'a');
-    QTest::newRow("1,000 characters with an extension")
-        << QString(996, u'a') + QStringLiteral(".txt") << QString(236, u'a') + QStringLiteral(".txt");
-    QTest::newRow("1,000 cyrillic")
-        << QString(996, u'ж') + QStringLiteral(".txt") << QString(118, u'ж') + QStringLiteral(".txt");
-    QTest::newRow("1,000 of three bytes")
-        << QString(996, u'中') + QStringLiteral(".txt") << QString(78, u'中') + QStringLiteral(".txt");
+    QTest::newRow("1,000 characters with an extension") << QString(996, u'a')
+            + QStringLiteral(".txt") << QString(236, u'a') + QStringLiteral(".txt");
+    QTest::newRow("1,000 cyrillic") << QString(996, u'ж') + QStringLiteral(".txt")
+                                    << QString(118, u'ж') + QStringLiteral(".txt");
+    QTest::newRow("1,000 of three bytes") << QString(996, u'中') + QStringLiteral(".txt")
+                                          << QString(78, u'中') + QStringLiteral(".txt");
     QString emoji;
     for (int i = 0; i < 500; ++i)
         emoji += QStringLiteral("😀");

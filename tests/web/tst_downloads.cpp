@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kelvane::test;
 
 namespace {
@@ -229,7 +232,8 @@ void routeDownloads(WebServer &server)
     server.route("resumable", [](const Request &request) {
         constexpr qint64 total = 100000;
         const QByteArray range = request.headers.value("range");
-        const qint64 from = range.startsWith("bytes=") ? range.mid(6).split('-').value(0).toLongLong() : 0;
+        const qint64 from =
+            range.startsWith("bytes=") ? range.mid(6).split('-').value(0).toLongLong() : 0;
         Reply reply;
         reply.headers = "Content-Type: application/octet-stream\r\n"
                         "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
@@ -284,6 +288,7 @@ private Q_SLOTS:
     void severalDownloads_data();
     void severalDownloads();
     void programEndRemovesPartialFile();
+    void unwritableFolderSaysWhy();
 
 private:
     TMDIChild *newPage();
@@ -344,8 +349,7 @@ bool TestDownloads::startSlow(qint64 total, ModalAnswerer &answerer)
     page->navigate(m_server.url(QStringLiteral("slow?total=%1").arg(total)));
     const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
     return QTest::qWaitFor(
-        [&] { return answerer.handled() > 0 && QFileInfo(partial).size() == 1024; },
-        engineTimeout);
+        [&] { return answerer.handled() > 0 && QFileInfo(partial).size() == 1024; }, engineTimeout);
 }
 
 void TestDownloads::hostileNames_data()
@@ -353,19 +357,24 @@ void TestDownloads::hostileNames_data()
     QTest::addColumn<QString>("suggested");
     QTest::addColumn<QString>("offered");
 
-    QTest::newRow("plain") << "data.bin" << "data.bin";
+    QTest::newRow("plain") << "data.bin"
+                           << "data.bin";
     QTest::newRow("up and into a folder") << "../.config/autostart/evil.desktop"
                                           << "evil.desktop";
-    QTest::newRow("absolute path") << QDir(homeDir()).filePath(QStringLiteral(".profile"))
-                                   << "profile";
-    QTest::newRow("..") << ".." << "download";
-    QTest::newRow(".") << "." << "download";
-    QTest::newRow("/") << "/" << "download";
+    QTest::newRow("absolute path")
+        << QDir(homeDir()).filePath(QStringLiteral(".profile")) << "profile";
+    QTest::newRow("..") << ".."
+                        << "download";
+    QTest::newRow(".") << "."
+                       << "download";
+    QTest::newRow("/") << "/"
+                       << "download";
     // With no name at all the engine takes the last part of the address.
-    QTest::newRow("empty") << "" << "file";
+    QTest::newRow("empty") << ""
+                           << "file";
     QTest::newRow("control characters") << QStringLiteral("a\tb\u202E\x01.txt") << "ab.txt";
-    QTest::newRow("1,000 characters")
-        << QString(996, u'ж') + QStringLiteral(".txt") << QString(118, u'ж') + QStringLiteral(".txt");
+    QTest::newRow("1,000 characters") << QString(996, u'ж') + QStringLiteral(".txt")
+                                      << QString(118, u'ж') + QStringLiteral(".txt");
 }
 
 // Whatever the page suggests, the dialog opens in the download folder with a plain name
@@ -399,10 +408,15 @@ void TestDownloads::startFolder_data()
     QTest::addColumn<QString>("inTheWay"); // a file made where the folder would be
     QTest::addColumn<QString>("folder"); // where the dialog starts, under the home folder
 
-    QTest::newRow("missing, made") << "" << "" << "Downloads";
-    QTest::newRow("named by the desktop")
-        << "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n" << "" << "Загрузки";
-    QTest::newRow("a file in its way") << "" << "Downloads" << "";
+    QTest::newRow("missing, made") << ""
+                                   << ""
+                                   << "Downloads";
+    QTest::newRow("named by the desktop") << "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n"
+                                          << ""
+                                          << "Загрузки";
+    QTest::newRow("a file in its way") << ""
+                                       << "Downloads"
+                                       << "";
 }
 
 // The dialog starts in the download folder, made when missing, else in the home folder,
@@ -416,8 +430,8 @@ void TestDownloads::startFolder()
     const QDir home(homeDir());
     if (!userDirs.isEmpty()) {
         QVERIFY(home.mkpath(QStringLiteral(".config")));
-        QVERIFY(writeFile(home.filePath(QStringLiteral(".config/user-dirs.dirs")),
-                          userDirs.toUtf8()));
+        QVERIFY(
+            writeFile(home.filePath(QStringLiteral(".config/user-dirs.dirs")), userDirs.toUtf8()));
     }
     if (!inTheWay.isEmpty())
         QVERIFY(writeFile(home.filePath(inTheWay), "not a folder"));
@@ -590,15 +604,17 @@ void TestDownloads::failureSaysWhy_data()
     QTest::addColumn<QString>("state");
 
     const QString cut = QStringLiteral("Ошибка: сервер передал файл не полностью");
-    QTest::newRow("cut short") << "cut" << "" << cut;
+    QTest::newRow("cut short") << "cut"
+                               << "" << cut;
     // The engine keeps what it has of a file it could resume; nothing here resumes it.
-    QTest::newRow("cut short, resumable") << "resumable" << "" << cut;
+    QTest::newRow("cut short, resumable") << "resumable"
+                                          << "" << cut;
     // The engine then writes beside the leftover, as "cut.bin (1).download", and moves
     // to "cut.bin (2).download" and back as it restarts.
-    QTest::newRow("cut short, resumable, beside a leftover")
-        << "resumable" << "cut.bin.download" << cut;
-    QTest::newRow("the disk is full")
-        << "full" << "" << QStringLiteral("Ошибка: не удалось записать файл");
+    QTest::newRow("cut short, resumable, beside a leftover") << "resumable"
+                                                             << "cut.bin.download" << cut;
+    QTest::newRow("the disk is full") << "full"
+                                      << "" << QStringLiteral("Ошибка: не удалось записать файл");
 }
 
 // A failed download says why, and leaves nothing behind. The engine restarts one that
@@ -654,9 +670,9 @@ void TestDownloads::severalDownloads()
     TMDIChild *page = newPage();
     // How each download stood once the program had answered it, in order.
     QList<QWebEngineDownloadRequest::DownloadState> states;
-    const auto watch = connect(QWebEngineProfile::defaultProfile(),
-                               &QWebEngineProfile::downloadRequested, this,
-                               [&](QWebEngineDownloadRequest *d) { states << d->state(); });
+    const auto watch =
+        connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+                [&](QWebEngineDownloadRequest *d) { states << d->state(); });
     const auto unwatch = qScopeGuard([&] { disconnect(watch); });
 
     // The question waits inside the engine's call, so it is answered from inside that
@@ -687,8 +703,9 @@ void TestDownloads::severalDownloads()
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, engineTimeout);
     QVERIFY(answered);
     QCOMPARE(site, m_server.url(QStringLiteral("several")));
-    QCOMPARE(text, QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
-                                  "несколько файлов?"));
+    QCOMPARE(text,
+             QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
+                            "несколько файлов?"));
     // Asked inside the page window, with nothing modal, once the first was saved.
     QCOMPARE(modalMeanwhile, nullptr);
     QCOMPARE(savedMeanwhile, 1);
@@ -732,8 +749,14 @@ const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonO
         TMDIChild *page = program.frame().newPageWindow();
         page->navigate(server.url(QStringLiteral("slow?total=1048576")));
         const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
-        if (!QTest::qWaitFor([&] { return QFileInfo(partial).size() == 1024; }, engineTimeout))
-            return QJsonObject { { "error", "the download never started" } };
+        kelvane::DownloadsWindow *downloads = program.windows()->Downloads.get();
+        const QString running = QStringLiteral("Загружается: 1,0 КБ из 1,0 МБ");
+        if (!QTest::qWaitFor(
+                [&] { return QFileInfo(partial).size() == 1024 && stateOf(downloads) == running; },
+                engineTimeout))
+            return QJsonObject {
+                { "error", "the download never showed as running: " + stateOf(downloads) }
+            };
         report[QLatin1String("during")] = QJsonArray::fromStringList(entriesOf(downloadDir()));
         // The windows go as at the end of main(), then the application object.
     }
@@ -751,26 +774,83 @@ void TestDownloads::programEndRemovesPartialFile()
     QCOMPARE(entriesOf(tempDir()), QStringList());
 }
 
+// ---------------------------------------------------------------------------------------
+// Child: a user saving into a folder of theirs they may not write.
+//
+// The child makes a folder in its home that it may not write (mode 0555), and types a
+// name in it into the save dialog. The report: "row", what the downloads window said
+// once the download ended; "left", what the folder holds.
+const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &) {
+    kelvane::Application app(childArgc(), childArgv());
+    const QString locked = QDir(homeDir()).filePath(QStringLiteral("locked"));
+    const QByteArray lockedName = QFile::encodeName(locked);
+    if (!QDir().mkpath(locked) || ::chmod(lockedName.constData(), 0555) != 0)
+        return QJsonObject { { "error", "cannot make a folder of mode 0555" } };
+    // The parent, root or not, removes the folder once the child is done.
+    const auto unlock = qScopeGuard([&] { ::chmod(lockedName.constData(), 0755); });
+    if (::access(lockedName.constData(), W_OK) == 0)
+        return QJsonObject { { "skip", "this user may write a folder of mode 0555" } };
+
+    WebServer server;
+    routeDownloads(server);
+    QJsonObject report;
+    kelvane::DownloadsWindow downloads;
+    PageContext context;
+    context.downloads = &downloads;
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });
+    auto page = std::make_unique<TMDIChild>(context);
+    page->show();
+    page->navigate(fileUrl(server, QStringLiteral("data.bin")));
+    const auto ended = [&] {
+        const QList<Row> rows = rowsOf(&downloads);
+        return !rows.isEmpty() && !rows[0].cancellable;
+    };
+    if (!QTest::qWaitFor(ended, engineTimeout))
+        return QJsonObject {
+            { "error", QStringLiteral("the download never ended: ") + stateOf(&downloads) }
+        };
+    report[QLatin1String("row")] = stateOf(&downloads);
+    report[QLatin1String("left")] = QJsonArray::fromStringList(entriesOf(locked));
+    return report;
+});
+
+// A download into a folder the user may not write says so.
+void TestDownloads::unwritableFolderSaysWhy()
+{
+    // The child runs from a copy of this test that "nobody" can reach.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const ChildRun run = unwritableFolderRole.run({}, ChildUser::Nobody, folder.path());
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report[QLatin1String("row")].toString(),
+             QStringLiteral("Ошибка: нет прав на запись в эту папку"));
+    QCOMPARE(stringsOf(run.report[QLatin1String("left")]), QStringList());
+}
+
 int main(int argc, char *argv[])
 {
     // A child inherits the home made below.
     kelvane::test::runChildRoleIfAsked(argc, argv);
     // Nothing a test saves may reach the real user's folders: a home of the test's own,
     // set before anything reads it, with the temporary folder the engine uses inside it.
+    // A child run as "nobody" gets a home of its own in that temporary folder, which is
+    // open to everyone, as /tmp is.
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0755) != 0)
         qFatal("no temporary home folder");
     qputenv("HOME", QFile::encodeName(home.path()));
     for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qunsetenv(name);
     const QString temp = QDir(home.path()).filePath(QStringLiteral("tmp"));
-    if (!QDir().mkpath(temp))
+    if (!QDir().mkpath(temp) || ::chmod(QFile::encodeName(temp).constData(), 01777) != 0)
         qFatal("no temporary folder in the test's home");
     qputenv("TMPDIR", QFile::encodeName(temp));
     // Else Qt would make one in that temporary folder, which the tests empty.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(runtime) || !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        if (!QDir().mkpath(runtime) || ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0)
             qFatal("no runtime folder in the test's home");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
