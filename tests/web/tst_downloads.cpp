@@ -1,8 +1,6 @@
-#include "browser/webbrowser.h"
 #include "frame/application.h"
 #include "page/downloads.h"
 #include "page/pagewindow.h"
-#include "page/questions.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
