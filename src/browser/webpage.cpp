@@ -10,24 +10,17 @@
 #include <QWebEngineUrlScheme>
 
 namespace kelvane {
-namespace {
 
-// Every page is on the default profile, which announces each download once:
-// the page that started it passes it on. Every page of the program is one of
-// these; a download from any other is left unanswered, and the engine drops it.
-void routeDownloads()
+DownloadRouter *DownloadRouter::instance()
 {
-    static const bool connected = [] {
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                         [](QWebEngineDownloadRequest *download) {
-                             if (auto *page = qobject_cast<WebPage *>(download->page()))
-                                 Q_EMIT page->downloadRequested(download);
-                         });
-        return true;
-    }();
-    Q_UNUSED(connected);
+    // A child of the profile, which goes at the very end, after every page and download.
+    static QPointer<DownloadRouter> router;
+    if (!router)
+        router = new DownloadRouter(QWebEngineProfile::defaultProfile());
+    return router;
 }
+
+namespace {
 
 // The schemes the engine loads itself; a link to any other goes to another program.
 bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
@@ -69,9 +62,41 @@ void guardProfile()
 
 } // namespace
 
+DownloadRouter::DownloadRouter(QObject *parent) : QObject(parent)
+{
+    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+            &DownloadRouter::route);
+}
+
+void DownloadRouter::route(QWebEngineDownloadRequest *download)
+{
+    const quint32 id = download->id();
+    if (const auto known = m_running.constFind(id); known != m_running.cend()) {
+        const QPointer<QWebEngineDownloadRequest> previous = *known;
+        m_running.erase(known);
+        if (previous && previous->state() == QWebEngineDownloadRequest::DownloadInProgress) {
+            download->setDownloadDirectory(previous->downloadDirectory());
+            download->setDownloadFileName(previous->downloadFileName());
+            download->accept();
+            m_running.insert(id, download);
+            Q_EMIT restarted(previous, download);
+            return;
+        }
+    }
+    if (auto *page = qobject_cast<WebPage *>(download->page()))
+        Q_EMIT page->downloadRequested(download);
+    if (download->state() != QWebEngineDownloadRequest::DownloadInProgress)
+        return;
+    m_running.insert(id, download);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, id, download] {
+        if (m_running.value(id) == download)
+            m_running.remove(id);
+    });
+}
+
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
-    routeDownloads();
+    DownloadRouter::instance();
     guardProfile();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
     // Both ask first: a video's full-screen button is granted, a screen share is a question.

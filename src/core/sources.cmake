@@ -5,6 +5,8 @@ set(KELVANE_CORE_SOURCES
     ${KELVANE_CORE_DIR}/address.cpp ${KELVANE_CORE_DIR}/address.h
     ${KELVANE_CORE_DIR}/bookmarkfile.cpp ${KELVANE_CORE_DIR}/bookmarkfile.h
     ${KELVANE_CORE_DIR}/codepage.cpp ${KELVANE_CORE_DIR}/codepage.h
+    ${KELVANE_CORE_DIR}/downloadgate.cpp ${KELVANE_CORE_DIR}/downloadgate.h
+    ${KELVANE_CORE_DIR}/downloadname.cpp ${KELVANE_CORE_DIR}/downloadname.h
     ${KELVANE_CORE_DIR}/failure.cpp ${KELVANE_CORE_DIR}/failure.h
     ${KELVANE_CORE_DIR}/localaccess.cpp ${KELVANE_CORE_DIR}/localaccess.h
     ${KELVANE_CORE_DIR}/linelist.cpp ${KELVANE_CORE_DIR}/linelist.h

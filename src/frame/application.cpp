@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "frame/about.h"
 #include "frame/mainform.h"
+#include "page/downloads.h"
 #include "text/textwindow.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
@@ -86,7 +87,9 @@ Windows::~Windows() = default;
 std::unique_ptr<Windows> createWindows()
 {
     auto windows = std::make_unique<Windows>();
+    windows->Downloads = std::make_unique<DownloadsWindow>();
     windows->MainForm = std::make_unique<TMainForm>();
+    windows->MainForm->setDownloadsWindow(windows->Downloads.get());
     windows->AboutBox = std::make_unique<TAboutBox>(windows->MainForm.get());
     windows->MainForm->setAboutBox(windows->AboutBox.get());
     TMainForm *frame = windows->MainForm.get();

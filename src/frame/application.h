@@ -10,6 +10,8 @@ class TForm2;
 
 namespace kelvane {
 
+class DownloadsWindow;
+
 // The application object: the program's title, Qt's own texts in Russian,
 // and the last net for a failure that escaped its handler.
 class Application : public QApplication
@@ -26,9 +28,11 @@ public:
 // The windows that live for the whole run, made in the order the program starts them.
 // They go in the reverse order: the about box (a child of the frame) leaves the
 // frame before the frame would delete it, and the page windows, which only ever
-// show the text window, never run after it has gone.
+// show the text window and the downloads window, never run after those have gone.
+// The downloads window goes last, and cancels the downloads still running.
 struct Windows
 {
+    std::unique_ptr<DownloadsWindow> Downloads;
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TForm2> Form2;
@@ -37,7 +41,8 @@ struct Windows
     ~Windows();
 };
 
-// Creates the frame (which loads the settings), the about box and the text window, all hidden.
+// Creates the downloads window, the frame (which loads the settings), the about box and
+// the text window, all hidden.
 std::unique_ptr<Windows> createWindows();
 
 } // namespace kelvane

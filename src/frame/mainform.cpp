@@ -254,6 +254,7 @@ PageContext TMainForm::pageContext()
     context.openDialog = [this] { return runOpenDialog(); };
     context.newPageWindow = [this] { return newPageWindow(); };
     context.textWindow = m_textWindow;
+    context.downloads = m_downloads;
     return context;
 }
 

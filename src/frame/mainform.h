@@ -16,6 +16,10 @@ class TForm2;
 class TMDIChild;
 struct PageContext;
 
+namespace kelvane {
+class DownloadsWindow;
+}
+
 // The frame: the page windows' container, the program-wide commands, the
 // settings and the open dialog that the other windows share.
 class TMainForm : public QMainWindow
@@ -28,6 +32,7 @@ public:
 
     void setAboutBox(TAboutBox *box) { m_aboutBox = box; }
     void setTextWindow(TForm2 *window) { m_textWindow = window; }
+    void setDownloadsWindow(kelvane::DownloadsWindow *window) { m_downloads = window; }
 
     const kelvane::LineList &settings() const { return m_settings; }
     QMdiArea *clientArea() const { return m_clientArea; }
@@ -88,6 +93,7 @@ private:
     QString m_openFileName;
     TAboutBox *m_aboutBox = nullptr;
     TForm2 *m_textWindow = nullptr;
+    kelvane::DownloadsWindow *m_downloads = nullptr;
     ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
 

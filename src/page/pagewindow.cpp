@@ -1,11 +1,13 @@
 #include "page/pagewindow.h"
 
 #include "browser/webbrowser.h"
+#include "browser/webpage.h"
 #include "core/address.h"
 #include "core/codepage.h"
 #include "page/addressbox.h"
 #include "page/bookmarkpanel.h"
 #include "page/download.h"
+#include "page/downloads.h"
 #include "page/pagerequests.h"
 #include "page/questions.h"
 #include "page/splitter.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -227,7 +230,7 @@ void TMDIChild::createPanel(QWidget *middle)
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
             reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
     connect(WebBrowser1, &TWebBrowser::downloadRequested, this,
-            [this](QWebEngineDownloadRequest *download) { askWhereToSave(download, window()); });
+            ignoreFailures([this](auto *download) { downloadRequested(download); }));
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
             TMDIChild *child = nullptr;
@@ -247,6 +250,7 @@ void TMDIChild::createPanel(QWidget *middle)
 
 void TMDIChild::FormCreate()
 {
+    m_clock.start();
     // Set once the buttons are in: adding them resets the bar's minimum height.
     ToolBar1->setFixedHeight(40);
     if (m_context.settings && m_context.settings->valueOf("showcaptions") == "0") {
@@ -306,16 +310,19 @@ void TMDIChild::setStatusText(const QString &text)
 void TMDIChild::navigate(const QString &address)
 {
     WebBrowser1->Navigate(address);
+    userNavigates();
 }
 
 void TMDIChild::ToolButton1Click()
 {
     WebBrowser1->GoBack();
+    userNavigates();
 }
 
 void TMDIChild::ToolButton2Click()
 {
     WebBrowser1->GoForward();
+    userNavigates();
 }
 
 void TMDIChild::ToolButton3Click()
@@ -334,26 +341,32 @@ void TMDIChild::ToolButton5Click()
     const QByteArray home =
         m_context.settings ? m_context.settings->valueOf("homepage") : QByteArray();
     WebBrowser1->Navigate(codepage::decode(home));
+    userNavigates();
 }
 
 void TMDIChild::ComboBox1KeyDown()
 {
     const QString text = ComboBox1->currentText();
-    if (!text.isEmpty())
-        WebBrowser1->Navigate(text);
+    if (text.isEmpty())
+        return;
+    WebBrowser1->Navigate(text);
+    userNavigates();
 }
 
 void TMDIChild::N2Click()
 {
     if (!m_context.openDialog)
         return;
-    if (const auto name = m_context.openDialog())
+    if (const auto name = m_context.openDialog()) {
         WebBrowser1->Navigate(*name);
+        userNavigates();
+    }
 }
 
 void TMDIChild::N9Click()
 {
     WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    userNavigates();
 }
 
 void TMDIChild::N1Click()
@@ -408,6 +421,7 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
         return;
     ignoreFailures([this, row = index.row()] {
         WebBrowser1->Navigate(codepage::decode(m_bookmarks.list().get(row)));
+        userNavigates();
     })();
 }
 
@@ -444,4 +458,48 @@ void TMDIChild::WebBrowser1DownloadComplete()
 {
     setStatusText(QStringLiteral("Загруженно: ")
                   + shownAddress(withoutUserInfo(ComboBox1->currentText())));
+}
+
+void TMDIChild::downloadRequested(QWebEngineDownloadRequest *download)
+{
+    // Both the download and this window may go while a question waits.
+    QPointer<QWebEngineDownloadRequest> guard(download);
+    QPointer<TMDIChild> self(this);
+    DownloadsWindow *const downloads = m_context.downloads;
+    switch (m_downloadGate.request(m_clock.elapsed())) {
+    case DownloadGate::Decision::Refuse:
+        download->cancel();
+        return;
+    case DownloadGate::Decision::AskSeveral: {
+        const bool allowed = mayDownloadSeveral();
+        if (self)
+            m_downloadGate.severalAnswered(allowed, m_clock.elapsed());
+        if (!guard)
+            return;
+        if (!allowed || !self) {
+            download->cancel();
+            return;
+        }
+        break;
+    }
+    case DownloadGate::Decision::Ask:
+        break;
+    }
+    const bool accepted = askWhereToSave(download, window());
+    if (self)
+        m_downloadGate.asked(m_clock.elapsed());
+    if (accepted && guard && downloads)
+        downloads->add(download);
+}
+
+bool TMDIChild::mayDownloadSeveral()
+{
+    Question question;
+    question.kind = QStringLiteral("downloads");
+    question.site = addressFromUrl(WebBrowser1->page()->url());
+    question.text = QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
+                                   "несколько файлов?");
+    question.buttons = { QStringLiteral("Да"), QStringLiteral("Нет") };
+    question.cancel = 1;
+    return m_questions->ask(question).button == 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/bookmarkfile.h"
+#include "core/downloadgate.h"
 #include "core/linelist.h"
 
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 
 #include <functional>
@@ -15,14 +17,16 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QWebEngineDownloadRequest;
 class TForm2;
 class TMDIChild;
 class TSplitter;
 class TWebBrowser;
 
 namespace kelvane {
+class DownloadsWindow;
 class PageQuestions;
-}
+} // namespace kelvane
 
 // What a page window is handed by the frame that makes it.
 struct PageContext
@@ -33,6 +37,8 @@ struct PageContext
     // Makes a new page window for a link or script that asks for one.
     std::function<TMDIChild *()> newPageWindow;
     TForm2 *textWindow = nullptr;
+    // Where the downloads the user accepts are shown; without one, nowhere.
+    kelvane::DownloadsWindow *downloads = nullptr;
 };
 
 // One browsing window inside the frame.
@@ -89,6 +95,10 @@ private:
     void WebBrowser1NavigateComplete2(const QString &url);
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
+    void downloadRequested(QWebEngineDownloadRequest *download);
+    bool mayDownloadSeveral();
+    // The user sends the page elsewhere: its next download is a first one again.
+    void userNavigates() { m_downloadGate.reset(); }
 
     PageContext m_context;
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
@@ -98,6 +108,8 @@ private:
     QString m_started;
     // Closing waits for the questions the engine still waits on.
     bool m_closeWhenIdle = false;
+    kelvane::DownloadGate m_downloadGate;
+    QElapsedTimer m_clock;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;

@@ -1,19 +1,13 @@
 #include "browser/webbrowser.h"
 #include "core/failure.h"
-#include "page/pagewindow.h"
-
-#include "support/modals.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -28,8 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using kelvane::test::ModalAnswerer;
-
 namespace {
 
 // Loads may wait for the engine to start the first time.
@@ -41,8 +33,7 @@ QString fixture(const QString &name)
 }
 
 // A web server on the loopback interface only: fixture files by name, a
-// redirect, a link to an empty page, a file to save, and a page that does not finish
-// until it is told.
+// redirect, a link to an empty page, and a page that does not finish until it is told.
 class HttpServer : public QObject
 {
 public:
@@ -99,13 +90,6 @@ private:
             reply(socket, "200 OK", "Content-Type: text/html\r\n",
                   "<a id=\"blank\" href=\"about:blank\" style=\"display: block; height: 40px\">"
                   "Nothing</a>");
-            return;
-        }
-        if (path == "download") {
-            reply(socket, "200 OK",
-                  "Content-Type: application/octet-stream\r\n"
-                  "Content-Disposition: attachment; filename=\"data.bin\"\r\n",
-                  "payload");
             return;
         }
         QFile file(fixture(QString::fromLatin1(path)));
@@ -253,13 +237,10 @@ private Q_SLOTS:
     void blankPageStartsAreReported();
     void newWindowOpensInFactoryBrowser();
     void newWindowWithoutFactoryIsDropped();
-    void downloadAsksWhereToSave_data();
-    void downloadAsksWhereToSave();
 
 private:
     QTemporaryDir m_dir;
     QString m_work; // local pages
-    QString m_downloads;
     std::unique_ptr<HttpServer> m_server;
 };
 
@@ -274,8 +255,8 @@ void TestBrowser::initTestCase()
     page.write("<p>Local page</p>");
     // Whatever the engine saves on its own lands here, never in the user's folders.
     QVERIFY(root.mkpath(QStringLiteral("downloads")));
-    m_downloads = root.filePath(QStringLiteral("downloads"));
-    QWebEngineProfile::defaultProfile()->setDownloadPath(m_downloads);
+    QWebEngineProfile::defaultProfile()->setDownloadPath(
+        root.filePath(QStringLiteral("downloads")));
     m_server = std::make_unique<HttpServer>();
 }
 
@@ -640,71 +621,6 @@ void TestBrowser::newWindowWithoutFactoryIsDropped()
     browser->Navigate(one);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
     QCOMPARE(recorder.navigations(), QStringList({ links, one }));
-}
-
-void TestBrowser::downloadAsksWhereToSave_data()
-{
-    QTest::addColumn<bool>("save");
-    QTest::newRow("saved") << true;
-    QTest::newRow("cancelled") << false;
-}
-
-void TestBrowser::downloadAsksWhereToSave()
-{
-    QFETCH(bool, save);
-    QTemporaryDir target;
-    const QString saveAs = target.filePath(QStringLiteral("сохранено.bin"));
-
-    // Two page windows share the profile: still one question per download, from the
-    // window that started it.
-    TMDIChild other { PageContext() };
-    TMDIChild page { PageContext() };
-    for (TMDIChild *window : { &other, &page }) {
-        window->resize(400, 300);
-        window->show();
-    }
-    QStringList asked;
-    ModalAnswerer answer({}, [&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            asked << QString::fromLatin1(modal->metaObject()->className());
-            ModalAnswerer::close()(modal);
-            return;
-        }
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        asked << dialog->windowTitle() + QLatin1Char('|') + dialog->directory().path()
-                + QLatin1Char('|')
-                + (dialog->parentWidget() == &page ? QStringLiteral("page")
-                                                   : QStringLiteral("elsewhere"))
-                + QLatin1Char('|') + (name ? name->text() : QString());
-        if (save && name) {
-            name->setText(saveAs);
-            QTest::keyClick(name, Qt::Key_Return);
-        } else {
-            dialog->reject();
-        }
-    });
-    QWebEngineDownloadRequest::DownloadState state = QWebEngineDownloadRequest::DownloadRequested;
-    const auto watch =
-        connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-                [&](QWebEngineDownloadRequest *download) { state = download->state(); });
-
-    page.navigate(m_server->url(QStringLiteral("download")));
-    QTRY_VERIFY_WITH_TIMEOUT(state != QWebEngineDownloadRequest::DownloadRequested, loadTimeout);
-    disconnect(watch);
-    QCOMPARE(asked,
-             QStringList { QStringLiteral("Сохранить|") + m_downloads
-                           + QStringLiteral("|page|data.bin") });
-    if (save) {
-        QCOMPARE(state, QWebEngineDownloadRequest::DownloadInProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saveAs).size() == 7, loadTimeout);
-        QFile file(saveAs);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("payload"));
-    } else {
-        QCOMPARE(state, QWebEngineDownloadRequest::DownloadCancelled);
-    }
-    QCOMPARE(QDir(m_downloads).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestBrowser)

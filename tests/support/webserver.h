@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kelvane::test {
 
@@ -35,10 +36,14 @@ struct Reply
     QByteArray status = "200 OK";
     QByteArray headers = "Content-Type: text/html; charset=utf-8\r\n";
     QByteArray body;
-    // Headers and body are sent, and the connection is left open until the server goes.
+    // Headers and body are sent, and the connection is left open until the server goes
+    // or finishHeld(); no Content-Length is added, so headers may announce their own.
     bool hold = false;
     // Nothing at all is sent, and the connection is left open until the server goes.
     bool silent = false;
+    // The Content-Length announced when it is not the body's own: a longer one makes a
+    // body that ends cut short when the connection closes.
+    qint64 length = -1;
 
     static Reply html(const QByteArray &body)
     {
@@ -203,6 +208,18 @@ public:
     }
     // The requests whose answers are held open.
     int held() const { return int(m_held.size()); }
+    // Ends every answer held open: sends rest, then closes the connection. An answer
+    // whose Content-Length promised more than it got ends cut short.
+    void finishHeld(const QByteArray &rest = QByteArray())
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_held)) {
+            if (!socket)
+                continue;
+            socket->write(rest);
+            socket->disconnectFromHost();
+        }
+        m_held.clear();
+    }
 
 private:
     void read(QTcpSocket *socket)
@@ -253,7 +270,8 @@ private:
             m_held.append(socket);
             return;
         }
-        socket->write(head + "Content-Length: " + QByteArray::number(reply.body.size())
+        const qint64 length = reply.length >= 0 ? reply.length : reply.body.size();
+        socket->write(head + "Content-Length: " + QByteArray::number(length)
                       + "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
     }

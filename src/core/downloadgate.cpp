@@ -1,0 +1,52 @@
+#include "core/downloadgate.h"
+
+namespace kelvane {
+
+DownloadGate::Decision DownloadGate::request(qint64 nowMs)
+{
+    const bool recent = m_seen && nowMs - m_last < minuteMs;
+    m_seen = true;
+    m_last = nowMs;
+    switch (m_state) {
+    case State::Asking:
+        // While the user decides, the page's further tries are dropped: it can try again.
+        return Decision::Refuse;
+    case State::Refused:
+        if (recent)
+            return Decision::Refuse;
+        break;
+    case State::Allowed:
+        if (recent)
+            return Decision::Ask;
+        break;
+    case State::Single:
+        if (recent) {
+            m_state = State::Asking;
+            return Decision::AskSeveral;
+        }
+        break;
+    }
+    m_state = State::Single;
+    return Decision::Ask;
+}
+
+void DownloadGate::asked(qint64 nowMs)
+{
+    m_seen = true;
+    m_last = nowMs;
+}
+
+void DownloadGate::severalAnswered(bool allowed, qint64 nowMs)
+{
+    m_state = allowed ? State::Allowed : State::Refused;
+    m_seen = true;
+    m_last = nowMs;
+}
+
+void DownloadGate::reset()
+{
+    m_state = State::Single;
+    m_seen = false;
+}
+
+} // namespace kelvane

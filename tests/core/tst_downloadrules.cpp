@@ -1,0 +1,182 @@
+#include "core/downloadgate.h"
+#include "core/downloadname.h"
+
+#include <QtTest>
+
+using namespace kelvane;
+
+// The download rules alone: the name a page's suggestion is offered under, how sizes are
+// written, and when a page's downloads are asked about, with no engine and no window.
+class TestDownloadRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileName_data();
+    void fileName();
+    void sizeText_data();
+    void sizeText();
+    void gate_data();
+    void gate();
+};
+
+void TestDownloadRules::fileName_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << "data.bin"
+                           << "data.bin";
+    QTest::newRow("cyrillic") << "отчёт за год.pdf"
+                              << "отчёт за год.pdf";
+    QTest::newRow("outside the basic plane") << "😀.png"
+                                             << "😀.png";
+    QTest::newRow("up and into a folder") << "../.config/autostart/evil.desktop"
+                                          << "evil.desktop";
+    QTest::newRow("absolute path") << "/etc/cron.d/evil"
+                                   << "evil";
+    QTest::newRow("backslashes") << "..\\..\\Windows\\evil.exe"
+                                 << "evil.exe";
+    QTest::newRow("ends with a separator") << "a/folder/"
+                                           << "folder";
+    QTest::newRow("hidden file") << ".bashrc"
+                                 << "bashrc";
+    QTest::newRow("dots and blanks first") << " . ..profile "
+                                           << "profile";
+    QTest::newRow("..") << ".."
+                        << "download";
+    QTest::newRow(".") << "."
+                       << "download";
+    QTest::newRow("/") << "/"
+                       << "download";
+    QTest::newRow("empty") << ""
+                           << "download";
+    QTest::newRow("only dots and separators") << "../../.."
+                                              << "download";
+    QTest::newRow("control characters")
+        << QStringLiteral("a\nb\r\tc\x01\x7f\u2028.txt") << "abc.txt";
+    QTest::newRow("separator behind a NUL") << QString::fromUtf16(u"..\0/evil", 8) << "evil";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("invoice\u202Egpj.exe") << "invoicegpj.exe";
+    QTest::newRow("half a character")
+        << QString(QChar(0xD83D)) + QStringLiteral("x") + QChar(0xDE00) << "x";
+
+    // Cut to 240 bytes of UTF-8, never inside a character, the extension kept.
+    QTest::newRow("240 bytes stay") << QString(240, u'a') << QString(240, u'a');
+    QTest::newRow("1,000 characters") << QString(1000, u'a') << QString(240, u'a');
+    QTest::newRow("1,000 characters with an extension") << QString(996, u'a')
+            + QStringLiteral(".txt") << QString(236, u'a') + QStringLiteral(".txt");
+    QTest::newRow("1,000 cyrillic") << QString(996, u'ж') + QStringLiteral(".txt")
+                                    << QString(118, u'ж') + QStringLiteral(".txt");
+    QTest::newRow("1,000 of three bytes") << QString(996, u'中') + QStringLiteral(".txt")
+                                          << QString(78, u'中') + QStringLiteral(".txt");
+    QString emoji;
+    for (int i = 0; i < 500; ++i)
+        emoji += QStringLiteral("😀");
+    QTest::newRow("500 of four bytes") << emoji << emoji.left(120);
+    QTest::newRow("an extension that is most of the name")
+        << QStringLiteral("a.") + QString(1000, u'b') << QStringLiteral("a.") + QString(238, u'b');
+    QTest::newRow("1,000 with the blank at the cut")
+        << QString(239, u'a') + QString(761, u' ') + QStringLiteral("b") << QString(239, u'a');
+    QTest::newRow("1,000 in the last of many components")
+        << QStringLiteral("../../") + QString(1000, u'a') + QStringLiteral(".txt")
+        << QString(236, u'a') + QStringLiteral(".txt");
+}
+
+void TestDownloadRules::fileName()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, expected);
+    const QString name = downloadFileName(suggested);
+    QCOMPARE(name, expected);
+    // What any name offered holds to, whatever was suggested.
+    QVERIFY(name.toUtf8().size() <= maxDownloadNameBytes);
+    QVERIFY(!name.contains(u'/') && !name.contains(u'\\'));
+    QVERIFY(!name.startsWith(u'.'));
+    QCOMPARE(downloadFileName(name), name);
+}
+
+void TestDownloadRules::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << qint64(0) << "0 байт";
+    QTest::newRow("1") << qint64(1) << "1 байт";
+    QTest::newRow("2") << qint64(2) << "2 байта";
+    QTest::newRow("4") << qint64(4) << "4 байта";
+    QTest::newRow("5") << qint64(5) << "5 байт";
+    QTest::newRow("12") << qint64(12) << "12 байт";
+    QTest::newRow("22") << qint64(22) << "22 байта";
+    QTest::newRow("1023") << qint64(1023) << "1023 байта";
+    QTest::newRow("1 KiB") << qint64(1024) << "1,0 КБ";
+    QTest::newRow("1.5 KiB") << qint64(1536) << "1,5 КБ";
+    QTest::newRow("a byte short of 1 MiB") << qint64(1048575) << "1,0 МБ";
+    QTest::newRow("3 GiB") << qint64(3) * 1024 * 1024 * 1024 << "3,0 ГБ";
+}
+
+void TestDownloadRules::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(downloadSizeText(bytes), expected);
+}
+
+void TestDownloadRules::gate_data()
+{
+    // Steps: "d<ms>=<A|S|R>" a download at that time and the decision expected (ask where
+    // to save, ask about several, refuse); "a<ms>" its question answered; "yes<ms>" and
+    // "no<ms>" the answer about several; "go" the user sends the page elsewhere.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("the second within a minute asks about several") << "d0=A a1000 d5000=S";
+    QTest::newRow("a minute later it is a first again") << "d0=A a1000 d61000=A";
+    QTest::newRow("the minute runs from the answer") << "d0=A a50000 d100000=S";
+    QTest::newRow("while that is asked, more are dropped") << "d0=A a0 d500=S d1000=R d1500=R";
+    QTest::newRow("refused while the page keeps trying")
+        << "d0=A a0 d500=S no1000 d1500=R d50000=R d100000=R d150000=R";
+    QTest::newRow("a quiet minute ends the refusal") << "d0=A a0 d500=S no1000 d62000=A";
+    QTest::newRow("allowed, each asks where to save")
+        << "d0=A a0 d500=S yes1000 d1500=A a2000 d2500=A a3000";
+    QTest::newRow("a quiet minute ends the permission")
+        << "d0=A a0 d500=S yes1000 d62000=A a62000 d63000=S";
+    QTest::newRow("sent elsewhere, the refusal is forgotten") << "d0=A a0 d500=S no1000 go d1500=A";
+    QTest::newRow("sent elsewhere, the next is a first") << "d0=A a0 go d500=A";
+}
+
+void TestDownloadRules::gate()
+{
+    QFETCH(QString, steps);
+    DownloadGate gate;
+    QString seen;
+    QString expected;
+    for (const QString &step : steps.split(u' ')) {
+        if (step == QLatin1String("go")) {
+            gate.reset();
+        } else if (step.startsWith(u'd')) {
+            const qint64 at = step.mid(1).section(u'=', 0, 0).toLongLong();
+            expected += step.section(u'=', 1);
+            switch (gate.request(at)) {
+            case DownloadGate::Decision::Ask:
+                seen += u'A';
+                break;
+            case DownloadGate::Decision::AskSeveral:
+                seen += u'S';
+                break;
+            case DownloadGate::Decision::Refuse:
+                seen += u'R';
+                break;
+            }
+        } else if (step.startsWith(QLatin1String("yes"))) {
+            gate.severalAnswered(true, step.mid(3).toLongLong());
+        } else if (step.startsWith(QLatin1String("no"))) {
+            gate.severalAnswered(false, step.mid(2).toLongLong());
+        } else if (step.startsWith(u'a')) {
+            gate.asked(step.mid(1).toLongLong());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+    QCOMPARE(seen, expected);
+}
+
+QTEST_GUILESS_MAIN(TestDownloadRules)
+#include "tst_downloadrules.moc"

@@ -1,0 +1,862 @@
+#include "frame/application.h"
+#include "page/downloads.h"
+#include "page/pagewindow.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/modals.h"
+#include "support/program.h"
+#include "support/webserver.h"
+
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelvane::test;
+
+namespace {
+
+// Loads may wait for the engine to start the first time.
+constexpr int engineTimeout = 20000;
+
+QString homeDir()
+{
+    return QDir::homePath();
+}
+
+// Where the save dialog should start: the download folder of the test's own home.
+QString downloadDir()
+{
+    return QDir(homeDir()).filePath(QStringLiteral("Downloads"));
+}
+
+// Where the engine keeps a file before the user has said where it goes.
+QString tempDir()
+{
+    return QFile::decodeName(qgetenv("TMPDIR"));
+}
+
+// Every file under the home folder, by its path there, but for the test's own folders and
+// what the file dialog keeps of its history.
+QStringList filesInHome()
+{
+    const QDir home(homeDir());
+    const QStringList ours { QStringLiteral("runtime/"), QStringLiteral("tmp/"),
+                             QStringLiteral(".config/QtProject.conf") };
+    QStringList files;
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = home.relativeFilePath(it.next());
+        if (std::none_of(ours.cbegin(), ours.cend(),
+                         [&](const QString &prefix) { return file.startsWith(prefix); }))
+            files << file;
+    }
+    files.sort();
+    return files;
+}
+
+void removeTree(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// What the save dialog offered, as the user saw it.
+struct Offered
+{
+    QString title;
+    QString folder;
+    QString name;
+    QWidget *parent = nullptr;
+};
+
+// Types text into the box key by key, as the user does: the file dialog follows typing
+// into its name box when that has the focus, not a text set in it. (QTest::keyClicks
+// takes Latin letters only.)
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(edit->window()));
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QLineEdit *nameEdit(QWidget *modal)
+{
+    return modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+Offered offeredBy(QWidget *modal)
+{
+    Offered offered;
+    auto *dialog = qobject_cast<QFileDialog *>(modal);
+    if (!dialog)
+        return offered;
+    offered.title = dialog->windowTitle();
+    offered.folder = dialog->directory().absolutePath();
+    offered.name = nameEdit(dialog) ? nameEdit(dialog)->text() : QStringLiteral("(no name box)");
+    offered.parent = dialog->parentWidget();
+    return offered;
+}
+
+// Answers a save dialog: keeps what it offered, then saves as name (what it offered when
+// empty), as Enter in the name box does; any other modal is closed.
+ModalAnswerer::Answer saveAs(QList<Offered> *seen, const QString &name = QString())
+{
+    return [seen, name](QWidget *modal) {
+        QLineEdit *edit = nameEdit(modal);
+        if (!qobject_cast<QFileDialog *>(modal) || !edit) {
+            ModalAnswerer::close()(modal);
+            return;
+        }
+        seen->append(offeredBy(modal));
+        if (!name.isEmpty())
+            type(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+// Answers a save dialog with its cancel.
+ModalAnswerer::Answer cancelSave(QList<Offered> *seen)
+{
+    return [seen](QWidget *modal) {
+        seen->append(offeredBy(modal));
+        ModalAnswerer::close()(modal);
+    };
+}
+
+// A row of the downloads window, as the user reads it.
+struct Row
+{
+    QString name;
+    QString state;
+    int progress = -1; // per mille; -1 while the length is unknown
+    bool cancellable = false;
+};
+
+QList<Row> rowsOf(kelvane::DownloadsWindow *window)
+{
+    QList<Row> rows;
+    for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("DownloadRow"))) {
+        Row r;
+        r.name = child<QLabel>(row, "DownloadName")->text();
+        r.state = child<QLabel>(row, "DownloadState")->text();
+        auto *bar = child<QProgressBar>(row, "DownloadProgress");
+        r.progress = bar->maximum() == 0 ? -1 : bar->value() * 1000 / bar->maximum();
+        r.cancellable = !child<QPushButton>(row, "DownloadCancel")->isHidden();
+        rows << r;
+    }
+    return rows;
+}
+
+QString stateOf(kelvane::DownloadsWindow *window, int row = 0)
+{
+    const QList<Row> rows = rowsOf(window);
+    return row < rows.size() ? rows[row].state : QStringLiteral("(no row %1)").arg(row);
+}
+
+// The question panels a page window shows.
+QList<QWidget *> questionPanels(TMDIChild *page)
+{
+    return page->findChildren<QWidget *>(QStringLiteral("PageQuestion"));
+}
+
+QPushButton *panelButton(QWidget *panel, const QString &text)
+{
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// The test's web server: "file?name=N" a download of "payload" whose suggested name is N
+// (percent-encoded UTF-8); "slow?total=T" a download of T bytes whose first 1024 come at
+// once and the rest only when the test says; "cut" a download whose body always ends
+// after 1,000 of its 100,000 bytes; "resumable" the same, but one the engine may resume
+// from where it broke off (a validator, and ranges answered); "several" a page that
+// script-clicks a download link every 500 ms, four times.
+void routeDownloads(WebServer &server)
+{
+    server.route("file", [](const Request &request) {
+        Reply reply;
+        const QByteArray name = request.query.mid(request.query.indexOf('=') + 1);
+        reply.headers = "Content-Type: application/octet-stream\r\n"
+                        "Content-Disposition: attachment; filename*=UTF-8''"
+            + name + "\r\n";
+        reply.body = "payload";
+        return reply;
+    });
+    server.route("slow", [](const Request &request) {
+        Reply reply;
+        const QByteArray total = request.query.mid(request.query.indexOf('=') + 1);
+        reply.headers = "Content-Type: application/octet-stream\r\n"
+                        "Content-Disposition: attachment; filename=\"slow.bin\"\r\n"
+                        "Content-Length: "
+            + total + "\r\n";
+        reply.body = QByteArray(1024, 's');
+        reply.hold = true;
+        return reply;
+    });
+    server.route("cut", [](const Request &) {
+        Reply reply;
+        reply.headers = "Content-Type: application/octet-stream\r\n"
+                        "Content-Disposition: attachment; filename=\"cut.bin\"\r\n";
+        reply.body = QByteArray(1000, 'c');
+        reply.length = 100000;
+        return reply;
+    });
+    server.route("resumable", [](const Request &request) {
+        constexpr qint64 total = 100000;
+        const QByteArray range = request.headers.value("range");
+        const qint64 from =
+            range.startsWith("bytes=") ? range.mid(6).split('-').value(0).toLongLong() : 0;
+        Reply reply;
+        reply.headers = "Content-Type: application/octet-stream\r\n"
+                        "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
+                        "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
+        if (from > 0) {
+            reply.status = "206 Partial Content";
+            reply.headers += "Content-Range: bytes " + QByteArray::number(from) + "-"
+                + QByteArray::number(total - 1) + "/" + QByteArray::number(total) + "\r\n";
+        }
+        reply.body = QByteArray(1000, 'r');
+        reply.length = total - from;
+        return reply;
+    });
+    server.route("several", [](const Request &) {
+        return Reply::html("<p>Files</p><script>let n = 0;"
+                           "const timer = setInterval(() => {"
+                           " const a = document.createElement('a');"
+                           " a.href = '/file?name=f' + (++n) + '.bin'; a.download = '';"
+                           " document.body.appendChild(a); a.click();"
+                           " if (n === 4) clearInterval(timer); }, 500);</script>");
+    });
+}
+
+QString fileUrl(const WebServer &server, const QString &name)
+{
+    return server.url(QStringLiteral("file?name=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
+} // namespace
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hostileNames_data();
+    void hostileNames();
+    void startFolder_data();
+    void startFolder();
+    void replaceAsksFirst_data();
+    void replaceAsksFirst();
+    void progressAndCompletion();
+    void cancelRemovesPartialFile_data();
+    void cancelRemovesPartialFile();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
+    void severalDownloads_data();
+    void severalDownloads();
+    void programEndRemovesPartialFile();
+    void unwritableFolderSaysWhy();
+
+private:
+    TMDIChild *newPage();
+    // Starts the slow download in a new page window and saves it as Downloads/slow.bin;
+    // false when its first 1024 bytes never came.
+    bool startSlow(qint64 total, ModalAnswerer &answerer);
+
+    WebServer m_server;
+    std::unique_ptr<kelvane::DownloadsWindow> m_downloads;
+    QList<QPointer<TMDIChild>> m_pages;
+};
+
+void TestDownloads::initTestCase()
+{
+    // The environment main() set up: nothing here may reach the real user's folders.
+    QVERIFY(homeDir().startsWith(QStringLiteral("/")));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloadDir());
+    QVERIFY(tempDir().startsWith(homeDir()));
+    routeDownloads(m_server);
+}
+
+void TestDownloads::init()
+{
+    // Every test starts with no download folder, and finds it made.
+    removeTree(downloadDir());
+    removeTree(QDir(homeDir()).filePath(QStringLiteral("Загрузки")));
+    removeTree(QDir(homeDir()).filePath(QStringLiteral(".config")));
+    for (const QString &entry : entriesOf(tempDir()))
+        removeTree(QDir(tempDir()).filePath(entry));
+    m_downloads = std::make_unique<kelvane::DownloadsWindow>();
+}
+
+void TestDownloads::cleanup()
+{
+    for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
+        delete page;
+    m_pages.clear();
+    // As at the end of the program: what still runs is cancelled.
+    m_downloads.reset();
+    m_server.finishHeld();
+    limitFileSize(RLIM_INFINITY);
+}
+
+TMDIChild *TestDownloads::newPage()
+{
+    PageContext context;
+    context.downloads = m_downloads.get();
+    auto *page = new TMDIChild(context);
+    page->resize(600, 400);
+    page->show();
+    m_pages << page;
+    return page;
+}
+
+bool TestDownloads::startSlow(qint64 total, ModalAnswerer &answerer)
+{
+    TMDIChild *page = newPage();
+    page->navigate(m_server.url(QStringLiteral("slow?total=%1").arg(total)));
+    const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
+    return QTest::qWaitFor(
+        [&] { return answerer.handled() > 0 && QFileInfo(partial).size() == 1024; }, engineTimeout);
+}
+
+void TestDownloads::hostileNames_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("offered");
+
+    QTest::newRow("plain") << "data.bin"
+                           << "data.bin";
+    QTest::newRow("up and into a folder") << "../.config/autostart/evil.desktop"
+                                          << "evil.desktop";
+    QTest::newRow("absolute path")
+        << QDir(homeDir()).filePath(QStringLiteral(".profile")) << "profile";
+    QTest::newRow("..") << ".."
+                        << "download";
+    QTest::newRow(".") << "."
+                       << "download";
+    QTest::newRow("/") << "/"
+                       << "download";
+    // With no name at all the engine takes the last part of the address.
+    QTest::newRow("empty") << ""
+                           << "file";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\u202E\x01.txt") << "ab.txt";
+    QTest::newRow("1,000 characters") << QString(996, u'ж') + QStringLiteral(".txt")
+                                      << QString(118, u'ж') + QStringLiteral(".txt");
+}
+
+// Whatever the page suggests, the dialog opens in the download folder with a plain name
+// in it, and Enter saves there and nowhere else.
+void TestDownloads::hostileNames()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, offered);
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen) });
+    TMDIChild *page = newPage();
+    page->navigate(fileUrl(m_server, suggested));
+
+    const QString saved = QDir(downloadDir()).filePath(offered);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(saved), QByteArray("payload"), engineTimeout);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].title, QStringLiteral("Сохранить"));
+    QCOMPARE(seen[0].folder, downloadDir());
+    QCOMPARE(seen[0].name, offered);
+    QCOMPARE(seen[0].parent, page);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Готово: 7 байт"),
+                              engineTimeout);
+    QCOMPARE(entriesOf(downloadDir()), QStringList { offered });
+    QCOMPARE(filesInHome(), QStringList { QStringLiteral("Downloads/") + offered });
+    QCOMPARE(answerer.handled(), 1);
+}
+
+void TestDownloads::startFolder_data()
+{
+    QTest::addColumn<QString>("userDirs"); // what ~/.config/user-dirs.dirs holds; none if empty
+    QTest::addColumn<QString>("inTheWay"); // a file made where the folder would be
+    QTest::addColumn<QString>("folder"); // where the dialog starts, under the home folder
+
+    QTest::newRow("missing, made") << ""
+                                   << ""
+                                   << "Downloads";
+    QTest::newRow("named by the desktop") << "XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n"
+                                          << ""
+                                          << "Загрузки";
+    QTest::newRow("a file in its way") << ""
+                                       << "Downloads"
+                                       << "";
+}
+
+// The dialog starts in the download folder, made when missing, else in the home folder,
+// never where the program runs; it comes once, from the window that started the download,
+// even with another page window open; cancelled, nothing is written anywhere.
+void TestDownloads::startFolder()
+{
+    QFETCH(QString, userDirs);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, folder);
+    const QDir home(homeDir());
+    if (!userDirs.isEmpty()) {
+        QVERIFY(home.mkpath(QStringLiteral(".config")));
+        QVERIFY(
+            writeFile(home.filePath(QStringLiteral(".config/user-dirs.dirs")), userDirs.toUtf8()));
+    }
+    if (!inTheWay.isEmpty())
+        QVERIFY(writeFile(home.filePath(inTheWay), "not a folder"));
+    // The program runs where its config.ini is.
+    QTemporaryDir current(home.filePath(QStringLiteral("current-XXXXXX")));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    QList<Offered> seen;
+    ModalAnswerer answerer({ cancelSave(&seen) });
+    newPage();
+    TMDIChild *page = newPage();
+    page->navigate(fileUrl(m_server, QStringLiteral("data.bin")));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, engineTimeout);
+    QVERIFY(answerer.flush());
+
+    QCOMPARE(answerer.handled(), 1);
+    QCOMPARE(seen[0].parent, page);
+    QCOMPARE(seen[0].folder, folder.isEmpty() ? homeDir() : home.filePath(folder));
+    QCOMPARE(seen[0].name, QStringLiteral("data.bin"));
+    QVERIFY(QFileInfo(seen[0].folder).isDir());
+    QCOMPARE(entriesOf(seen[0].folder).contains(QStringLiteral("data.bin")), false);
+    QCOMPARE(entriesOf(current.path()), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(tempDir()), QStringList(), engineTimeout);
+    QCOMPARE(m_downloads->count(), 0);
+}
+
+void TestDownloads::replaceAsksFirst_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("Нет") << false;
+    QTest::newRow("Да") << true;
+}
+
+// Saving over a file asks first. "Нет" goes back to the dialog and leaves the file as it
+// was; "Да" replaces it.
+void TestDownloads::replaceAsksFirst()
+{
+    QFETCH(bool, replace);
+    QVERIFY(QDir().mkpath(downloadDir()));
+    const QString existing = QDir(downloadDir()).filePath(QStringLiteral("data.bin"));
+    const QString other = QDir(downloadDir()).filePath(QStringLiteral("другое.bin"));
+    QVERIFY(writeFile(existing, "old"));
+
+    QString asked;
+    QString pressed;
+    bool backInDialog = false;
+    ModalAnswerer answerer({
+        [&](QWidget *dialog) {
+            QLineEdit *edit = nameEdit(dialog);
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), QStringLiteral("data.bin"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            // The box has been answered by now.
+            backInDialog = dialog->isVisible();
+            if (backInDialog) {
+                type(edit, QStringLiteral("другое.bin"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        },
+        [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                ModalAnswerer::close()(modal);
+                return;
+            }
+            asked = box->text();
+            QAbstractButton *button = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+            pressed = button->text();
+            button->click();
+        },
+    });
+    newPage()->navigate(fileUrl(m_server, QStringLiteral("data.bin")));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Готово: 7 байт"),
+                              engineTimeout);
+
+    QCOMPARE(asked, QStringLiteral("data.bin уже существует.\nЗаменить его?"));
+    QCOMPARE(pressed, replace ? QStringLiteral("&Да") : QStringLiteral("&Нет"));
+    QCOMPARE(backInDialog, !replace);
+    QCOMPARE(readFile(existing), replace ? QByteArray("payload") : QByteArray("old"));
+    if (!replace)
+        QCOMPARE(readFile(other), QByteArray("payload"));
+    QCOMPARE(entriesOf(downloadDir()).size(), replace ? 1 : 2);
+    QCOMPARE(answerer.handled(), 2);
+}
+
+// A download shows its progress in the downloads window, goes on after the page window
+// that started it has closed, and says when it is done.
+void TestDownloads::progressAndCompletion()
+{
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen) });
+    QVERIFY(startSlow(2048, answerer));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()),
+                              QStringLiteral("Загружается: 1,0 КБ из 2,0 КБ"), engineTimeout);
+    QList<Row> rows = rowsOf(m_downloads.get());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].name, QStringLiteral("slow.bin"));
+    QCOMPARE(rows[0].progress, 500);
+    QVERIFY(rows[0].cancellable);
+    // A window of its own, shown, and blocking nothing.
+    QVERIFY(m_downloads->isVisible());
+    QVERIFY(m_downloads->isWindow());
+    QCOMPARE(m_downloads->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(m_downloads->windowTitle(), QStringLiteral("Загрузки"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    QPointer<TMDIChild> page = m_pages.constFirst();
+    page->close();
+    QTRY_VERIFY(!page);
+    m_server.finishHeld(QByteArray(1024, 't'));
+
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Готово: 2,0 КБ"),
+                              engineTimeout);
+    rows = rowsOf(m_downloads.get());
+    QCOMPARE(rows[0].progress, 1000);
+    QVERIFY(!rows[0].cancellable);
+    QCOMPARE(readFile(QDir(downloadDir()).filePath(QStringLiteral("slow.bin"))),
+             QByteArray(1024, 's') + QByteArray(1024, 't'));
+    QCOMPARE(entriesOf(downloadDir()), QStringList { QStringLiteral("slow.bin") });
+}
+
+void TestDownloads::cancelRemovesPartialFile_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("replacing a file") << true;
+}
+
+// "Отмена" stops the download and takes away what it wrote; a file it was to replace
+// stays as it was.
+void TestDownloads::cancelRemovesPartialFile()
+{
+    QFETCH(bool, replacing);
+    const QString target = QDir(downloadDir()).filePath(QStringLiteral("slow.bin"));
+    if (replacing) {
+        QVERIFY(QDir().mkpath(downloadDir()));
+        QVERIFY(writeFile(target, "old"));
+    }
+    QList<Offered> seen;
+    // The replace question, when it comes, is answered "Да".
+    ModalAnswerer answerer({ saveAs(&seen) }, [](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->button(QMessageBox::Yes)->click();
+        else
+            ModalAnswerer::close()(modal);
+    });
+    QVERIFY(startSlow(1 << 20, answerer));
+    // Until it is whole, the engine writes beside the file, under another name.
+    QCOMPARE(readFile(target), replacing ? QByteArray("old") : QByteArray("(unreadable)"));
+
+    QWidget *row = m_downloads->findChild<QWidget *>(QStringLiteral("DownloadRow"));
+    QVERIFY(row);
+    QTest::mouseClick(child<QPushButton>(row, "DownloadCancel"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Отменено"),
+                              engineTimeout);
+    QVERIFY(!rowsOf(m_downloads.get())[0].cancellable);
+    const QStringList left = replacing ? QStringList { QStringLiteral("slow.bin") } : QStringList();
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(downloadDir()), left, engineTimeout);
+    if (replacing)
+        QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(entriesOf(tempDir()), QStringList());
+}
+
+void TestDownloads::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("how"); // the server's route, or "full" for a full disk
+    QTest::addColumn<QString>("leftover"); // a file already there, which must stay as it was
+    QTest::addColumn<QString>("state");
+
+    const QString cut = QStringLiteral("Ошибка: сервер передал файл не полностью");
+    QTest::newRow("cut short") << "cut"
+                               << "" << cut;
+    // The engine keeps what it has of a file it could resume; nothing here resumes it.
+    QTest::newRow("cut short, resumable") << "resumable"
+                                          << "" << cut;
+    // The engine then writes beside the leftover, as "cut.bin (1).download", and moves
+    // to "cut.bin (2).download" and back as it restarts.
+    QTest::newRow("cut short, resumable, beside a leftover") << "resumable"
+                                                             << "cut.bin.download" << cut;
+    QTest::newRow("the disk is full") << "full"
+                                      << "" << QStringLiteral("Ошибка: не удалось записать файл");
+}
+
+// A failed download says why, and leaves nothing behind. The engine restarts one that
+// broke off by itself a few times first; that asks nothing again and adds no row.
+void TestDownloads::failureSaysWhy()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, leftover);
+    QFETCH(QString, state);
+    if (!leftover.isEmpty()) {
+        QVERIFY(QDir().mkpath(downloadDir()));
+        QVERIFY(writeFile(QDir(downloadDir()).filePath(leftover), "leftover"));
+    }
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen) });
+    if (how == QLatin1String("full")) {
+        QVERIFY(startSlow(1 << 20, answerer));
+        // Writes past what is there fail from now on, as on a full disk.
+        QVERIFY(limitFileSize(4096));
+        m_server.finishHeld(QByteArray(1 << 19, 'x'));
+    } else {
+        newPage()->navigate(m_server.url(how));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), state, engineTimeout);
+    limitFileSize(RLIM_INFINITY);
+    QCOMPARE(m_downloads->count(), 1);
+    QVERIFY(!rowsOf(m_downloads.get())[0].cancellable);
+    QCOMPARE(answerer.handled(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(downloadDir()),
+                              leftover.isEmpty() ? QStringList() : QStringList { leftover },
+                              engineTimeout);
+    if (!leftover.isEmpty())
+        QCOMPARE(readFile(QDir(downloadDir()).filePath(leftover)), QByteArray("leftover"));
+    QCOMPARE(entriesOf(tempDir()), QStringList());
+}
+
+void TestDownloads::severalDownloads_data()
+{
+    QTest::addColumn<bool>("allow");
+    QTest::newRow("Нет") << false;
+    QTest::newRow("Да") << true;
+}
+
+// A page that starts one download after another asks where to save the first; the next
+// asks first, inside the page window, whether the page may download several files.
+// "Нет" cancels that one and the ones that follow without a word; "Да" lets each ask
+// where to save it.
+void TestDownloads::severalDownloads()
+{
+    QFETCH(bool, allow);
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen) }, cancelSave(&seen));
+    TMDIChild *page = newPage();
+    // How each download stood once the program had answered it, in order.
+    QList<QWebEngineDownloadRequest::DownloadState> states;
+    const auto watch =
+        connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+                [&](QWebEngineDownloadRequest *d) { states << d->state(); });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+
+    // The question waits inside the engine's call, so it is answered from inside that
+    // wait, as the user would.
+    QString site;
+    QString text;
+    QWidget *modalMeanwhile = nullptr;
+    qsizetype savedMeanwhile = -1;
+    bool answered = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        const QList<QWidget *> panels = questionPanels(page);
+        if (answered || panels.isEmpty())
+            return;
+        answered = true;
+        site = child<QLabel>(panels[0], "QuestionSite")->text();
+        text = child<QLabel>(panels[0], "QuestionText")->text();
+        modalMeanwhile = QApplication::activeModalWidget();
+        savedMeanwhile = seen.size();
+        if (QPushButton *button =
+                panelButton(panels[0], allow ? QStringLiteral("Да") : QStringLiteral("Нет")))
+            button->click();
+    });
+    answer.start(10);
+    page->navigate(m_server.url(QStringLiteral("several")));
+
+    // The page clicks four times.
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, engineTimeout);
+    QVERIFY(answered);
+    QCOMPARE(site, m_server.url(QStringLiteral("several")));
+    QCOMPARE(text,
+             QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
+                            "несколько файлов?"));
+    // Asked inside the page window, with nothing modal, once the first was saved.
+    QCOMPARE(modalMeanwhile, nullptr);
+    QCOMPARE(savedMeanwhile, 1);
+    QCOMPARE(questionPanels(page).size(), 0);
+    using State = QWebEngineDownloadRequest::DownloadState;
+    QCOMPARE(states[0], State::DownloadInProgress);
+    for (qsizetype i = 1; i < states.size(); ++i)
+        QCOMPARE(states[i], State::DownloadCancelled);
+    QStringList names;
+    for (const Offered &offered : std::as_const(seen))
+        names << offered.name;
+    // Allowed, the test's user cancels each in its save dialog.
+    if (allow)
+        QCOMPARE(names, QStringList({ "f1.bin", "f2.bin", "f3.bin", "f4.bin" }));
+    else
+        QCOMPARE(names, QStringList { "f1.bin" });
+    QCOMPARE(answerer.handled(), int(names.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(QDir(downloadDir()).filePath(QStringLiteral("f1.bin"))),
+                              QByteArray("payload"), engineTimeout);
+    QCOMPARE(m_downloads->count(), 1);
+    QCOMPARE(entriesOf(downloadDir()), QStringList { "f1.bin" });
+}
+
+// ---------------------------------------------------------------------------------------
+// Child: the program, ended while a download runs.
+//
+// The program starts as it does, a page window saves a slow download in the download
+// folder, and the program ends once its first bytes are on disk. The report's "during"
+// is what the download folder held then.
+const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonObject &) {
+    kelvane::Application app(childArgc(), childArgv());
+    WebServer server;
+    routeDownloads(server);
+    QJsonObject report;
+    {
+        Program program(QByteArray("showcaptions=1\r\n"));
+        if (!program.start())
+            return QJsonObject { { "error", "the frame never became active" } };
+        QList<Offered> seen;
+        ModalAnswerer answerer({ saveAs(&seen) });
+        TMDIChild *page = program.frame().newPageWindow();
+        page->navigate(server.url(QStringLiteral("slow?total=1048576")));
+        const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
+        kelvane::DownloadsWindow *downloads = program.windows()->Downloads.get();
+        const QString running = QStringLiteral("Загружается: 1,0 КБ из 1,0 МБ");
+        if (!QTest::qWaitFor(
+                [&] { return QFileInfo(partial).size() == 1024 && stateOf(downloads) == running; },
+                engineTimeout))
+            return QJsonObject {
+                { "error", "the download never showed as running: " + stateOf(downloads) }
+            };
+        report[QLatin1String("during")] = QJsonArray::fromStringList(entriesOf(downloadDir()));
+        // The windows go as at the end of main(), then the application object.
+    }
+    return report;
+});
+
+// A download still running when the program ends leaves nothing behind.
+void TestDownloads::programEndRemovesPartialFile()
+{
+    const ChildRun run = endWhileDownloadingRole.run();
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(stringsOf(run.report[QLatin1String("during")]),
+             QStringList { QStringLiteral("slow.bin.download") });
+    QCOMPARE(entriesOf(downloadDir()), QStringList());
+    QCOMPARE(entriesOf(tempDir()), QStringList());
+}
+
+// ---------------------------------------------------------------------------------------
+// Child: a user saving into a folder of theirs they may not write.
+//
+// The child makes a folder in its home that it may not write (mode 0555), and types a
+// name in it into the save dialog. The report: "row", what the downloads window said
+// once the download ended; "left", what the folder holds.
+const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &) {
+    kelvane::Application app(childArgc(), childArgv());
+    const QString locked = QDir(homeDir()).filePath(QStringLiteral("locked"));
+    const QByteArray lockedName = QFile::encodeName(locked);
+    if (!QDir().mkpath(locked) || ::chmod(lockedName.constData(), 0555) != 0)
+        return QJsonObject { { "error", "cannot make a folder of mode 0555" } };
+    // The parent, root or not, removes the folder once the child is done.
+    const auto unlock = qScopeGuard([&] { ::chmod(lockedName.constData(), 0755); });
+    if (::access(lockedName.constData(), W_OK) == 0)
+        return QJsonObject { { "skip", "this user may write a folder of mode 0555" } };
+
+    WebServer server;
+    routeDownloads(server);
+    QJsonObject report;
+    kelvane::DownloadsWindow downloads;
+    PageContext context;
+    context.downloads = &downloads;
+    QList<Offered> seen;
+    ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });
+    auto page = std::make_unique<TMDIChild>(context);
+    page->show();
+    page->navigate(fileUrl(server, QStringLiteral("data.bin")));
+    const auto ended = [&] {
+        const QList<Row> rows = rowsOf(&downloads);
+        return !rows.isEmpty() && !rows[0].cancellable;
+    };
+    if (!QTest::qWaitFor(ended, engineTimeout))
+        return QJsonObject {
+            { "error", QStringLiteral("the download never ended: ") + stateOf(&downloads) }
+        };
+    report[QLatin1String("row")] = stateOf(&downloads);
+    report[QLatin1String("left")] = QJsonArray::fromStringList(entriesOf(locked));
+    return report;
+});
+
+// A download into a folder the user may not write says so.
+void TestDownloads::unwritableFolderSaysWhy()
+{
+    // The child runs from a copy of this test that "nobody" can reach.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const ChildRun run = unwritableFolderRole.run({}, ChildUser::Nobody, folder.path());
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report[QLatin1String("row")].toString(),
+             QStringLiteral("Ошибка: нет прав на запись в эту папку"));
+    QCOMPARE(stringsOf(run.report[QLatin1String("left")]), QStringList());
+}
+
+int main(int argc, char *argv[])
+{
+    // A child inherits the home made below.
+    kelvane::test::runChildRoleIfAsked(argc, argv);
+    // Nothing a test saves may reach the real user's folders: a home of the test's own,
+    // set before anything reads it, with the temporary folder the engine uses inside it.
+    // A child run as "nobody" gets a home of its own in that temporary folder, which is
+    // open to everyone, as /tmp is.
+    QTemporaryDir home;
+    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0755) != 0)
+        qFatal("no temporary home folder");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qunsetenv(name);
+    const QString temp = QDir(home.path()).filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(temp) || ::chmod(QFile::encodeName(temp).constData(), 01777) != 0)
+        qFatal("no temporary folder in the test's home");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    // Else Qt would make one in that temporary folder, which the tests empty.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
+        if (!QDir().mkpath(runtime) || ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0)
+            qFatal("no runtime folder in the test's home");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+
+    kelvane::Application app(argc, argv);
+    TestDownloads test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_downloads.moc"
