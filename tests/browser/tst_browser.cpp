@@ -33,7 +33,8 @@ QString fixture(const QString &name)
 }
 
 // A web server on the loopback interface only: fixture files by name, a
-// redirect, a link to an empty page, and a page that does not finish until it is told.
+// redirect, a link to an empty page, a download, an empty answer, a page that does not
+// finish until it is told and one never answered.
 class HttpServer : public QObject
 {
 public:
@@ -76,6 +77,13 @@ private:
         }
         if (path == "silent") {
             m_held.append(socket);
+            return;
+        }
+        if (path == "download") {
+            reply(socket, "200 OK",
+                  "Content-Type: application/octet-stream\r\n"
+                  "Content-Disposition: attachment; filename=\"data.bin\"\r\n",
+                  "payload");
             return;
         }
         if (path == "empty") {
