@@ -52,13 +52,18 @@ public:
     ~PageQuestions() override;
 
     // Shows the question and waits, in a local event loop, for its answer; the rest
-    // of the program goes on meanwhile. Waits nest: an inner one ends first.
+    // of the program goes on meanwhile. Waits nest: an inner one ends first. The
+    // program quitting ends the wait too, with the cancel answer.
     Answer ask(const Question &question);
     // Shows the question and returns at once; `done` runs once with the answer, or
-    // with the cancel answer when the window goes first.
+    // with the cancel answer when the window goes first (at once, after dismiss()).
     void offer(const Question &question, std::function<void(const Answer &)> done);
     // Answers every open question with its cancel button.
     void cancelAll();
+    // For a window that is going: answers every open question with its cancel button,
+    // and every question put from now on at once, unshown.
+    void dismiss();
+    bool dismissed() const { return m_dismissed; }
 
     // How many asks are waiting in a local loop now.
     int waiting() const { return m_waiting; }
@@ -76,10 +81,16 @@ private:
     Panel *add(const Question &question, std::function<void(const Answer &)> done);
     void finish(Panel *panel, const Answer &answer);
     void relayout();
+    void relayoutLater();
+    bool focusIsHere() const;
 
     QPointer<QWidget> m_area;
     QList<Panel *> m_panels;
+    // Where the focus was before a panel took it, to go back there.
+    QPointer<QWidget> m_returnFocus;
     int m_waiting = 0;
+    bool m_dismissed = false;
+    bool m_relayoutPosted = false;
 };
 
 } // namespace kelvane
