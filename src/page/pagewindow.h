@@ -93,8 +93,8 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
-    // Closing waits for the questions the engine still waits on.
-    bool m_closeWhenIdle = false;
+    // A closed window is deleted once the engine no longer waits on its questions.
+    bool m_deleteWhenIdle = false;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;
