@@ -21,9 +21,14 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWebEngineView>
 
 #include <memory>
@@ -74,6 +79,19 @@ void addRoutes(WebServer &server, QList<QByteArray> *authorizations)
         return Reply { "401 Unauthorized",
                        "Content-Type: text/html; charset=utf-8\r\n"
                        "WWW-Authenticate: Basic realm=\"Test area\"\r\n",
+                       "<!doctype html><title>Нет доступа</title>" };
+    });
+    server.route("warm", [](const Request &) { return Reply::html("<title>warm</title>"); });
+    // The same server, asked as a proxy for a page of another host.
+    server.route("proxied", [authorizations](const Request &request) {
+        const QByteArray given = request.headers.value("proxy-authorization");
+        if (authorizations)
+            *authorizations << given;
+        if (given == basic(QStringLiteral("ivan"), password))
+            return Reply::html("<!doctype html><title>Внутри</title>");
+        return Reply { "407 Proxy Authentication Required",
+                       "Content-Type: text/html; charset=utf-8\r\n"
+                       "Proxy-Authenticate: Basic realm=\"Proxy area\"\r\n",
                        "<!doctype html><title>Нет доступа</title>" };
     });
 }
@@ -205,6 +223,7 @@ private Q_SLOTS:
     void pageDialogs();
     void siteShown_data();
     void siteShown();
+    void longTextKeepsTheButtonsInSight();
     void loopingPageLeavesTheProgramFree();
     void nestedInTwoWindows_data();
     void nestedInTwoWindows();
@@ -392,6 +411,39 @@ void TestDialogs::siteShown()
     QTRY_COMPARE(answerer.count(), 1);
     QCOMPARE(answerer.seen().constFirst().site, expand(site));
     QCOMPARE(answerer.modalsSeen(), 0);
+}
+
+// A page's text of a thousand lines scrolls inside the question: its buttons stay inside
+// the page's area.
+void TestDialogs::longTextKeepsTheButtonsInSight()
+{
+    TMDIChild *page = newPage();
+    QVERIFY(open(page, QStringLiteral("blank")));
+    QRect button;
+    QRect area;
+    bool scrolls = false;
+    QuestionAnswerer answerer([&](QWidget *panel, int) {
+        // Should a step fail, the question is still answered, so that the wait ends.
+        auto answer =
+            qScopeGuard([panel] { QuestionAnswerer::click(panel, QStringLiteral("OK")); });
+        QWidget *browser = page->browser();
+        auto *ok = panel->findChild<QPushButton *>();
+        auto *text = panel->findChild<QScrollArea *>();
+        QVERIFY(ok && text);
+        button = QRect(browser->mapFromGlobal(ok->mapToGlobal(QPoint(0, 0))), ok->size());
+        area = browser->rect();
+        scrolls = text->verticalScrollBar()->isVisible();
+    });
+    run(page, QStringLiteral("alert('Строка\\n'.repeat(1000)); document.title = 'read'"));
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("read"), engineMs);
+    QVERIFY2(area.contains(button),
+             qPrintable(QStringLiteral("the button at %1,%2 of %3x%4")
+                            .arg(button.x())
+                            .arg(button.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QVERIFY(scrolls);
+    QCOMPARE(answerer.count(), 1);
 }
 
 // A page that asks again as soon as it is answered holds nothing but its own window: the
@@ -686,8 +738,10 @@ void TestDialogs::forbidFurtherDialogs()
     QCOMPARE(answerer.seen()[2].window.data(), two);
     QCOMPARE(answerer.seen()[2].check, QString());
 
-    // A new document in the first window starts afresh.
-    QVERIFY(open(one, QStringLiteral("blank")));
+    // A new document in the first window starts afresh: the same one reloaded.
+    QSignalSpy reloaded(one->browser(), &TWebBrowser::DownloadComplete);
+    QTest::mouseClick(child<QToolButton>(one, "ToolButton4"), Qt::LeftButton); // "Обновить"
+    QVERIFY(reloaded.wait(engineMs));
     run(one, QStringLiteral("alert('снова'); document.title = 'asked again'"));
     QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("asked again"), engineMs);
     QCOMPARE(answerer.count(), 4);
@@ -768,6 +822,7 @@ void TestDialogs::leavePage()
 
 void TestDialogs::login_data()
 {
+    QTest::addColumn<bool>("proxy");
     QTest::addColumn<QStringList>("answers"); // one per question, as act() takes them
     QTest::addColumn<QString>("result");
     QTest::addColumn<QList<QByteArray>>("authorizations");
@@ -775,33 +830,53 @@ void TestDialogs::login_data()
     const QByteArray right = basic(QStringLiteral("ivan"), password);
     const QByteArray wrong = basic(QStringLiteral("ivan"), wrongPassword);
     const QString in = QStringLiteral("Внутри");
-    const QString out = QStringLiteral("Нет доступа");
 
-    QTest::newRow("right name and password, Войти clicked")
-        << QStringList { "user:ivan;password:" + password + ";click:Войти" } << in
-        << QList<QByteArray> { "", right };
-    QTest::newRow("wrong password, then right, Enter")
-        << QStringList { "user:ivan;password:" + wrongPassword + ";key:Return",
-                         "user:ivan;password:" + password + ";key:Enter" }
-        << in << QList<QByteArray> { "", wrong, right };
-    QTest::newRow("Escape") << QStringList { "key:Escape" } << out << QList<QByteArray> { "" };
-    QTest::newRow("typed, then Отмена clicked")
-        << QStringList { "user:ivan;password:" + password + ";click:Отмена" } << out
-        << QList<QByteArray> { "" };
+    for (const bool proxy : { false, true }) {
+        const char *through = proxy ? "proxy: " : "server: ";
+        const QString out = QStringLiteral("Нет доступа");
+        QTest::addRow("%sright name and password, Войти clicked", through)
+            << proxy << QStringList { "user:ivan;password:" + password + ";click:Войти" } << in
+            << QList<QByteArray> { "", right };
+        QTest::addRow("%swrong password, then right, Enter", through)
+            << proxy
+            << QStringList { "user:ivan;password:" + wrongPassword + ";key:Return",
+                             "user:ivan;password:" + password + ";key:Enter" }
+            << in << QList<QByteArray> { "", wrong, right };
+        QTest::addRow("%sEscape", through)
+            << proxy << QStringList { "key:Escape" } << out << QList<QByteArray> { "" };
+        QTest::addRow("%styped, then Отмена clicked", through)
+            << proxy << QStringList { "user:ivan;password:" + password + ";click:Отмена" } << out
+            << QList<QByteArray> { "" };
+    }
 }
 
 // A server that asks for a login gets a Russian question inside the page window; the
 // password is sent only when the user logs in, and no widget keeps it.
 void TestDialogs::login()
 {
+    QFETCH(bool, proxy);
     QFETCH(QStringList, answers);
     QFETCH(QString, result);
     QFETCH(QList<QByteArray>, authorizations);
 
     TMDIChild *page = newPage();
+    // Through the proxy to a host that exists nowhere: only the loopback server answers,
+    // a proxy of its own each time, so that the engine keeps no login from before. The
+    // engine takes a new proxy for the requests after the one that finds it changed.
+    const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy()); });
+    if (proxy) {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_server->port()));
+        for (int tries = 0; tries < 10 && m_server->count("warm") == 0; ++tries)
+            typeAddress(page, QStringLiteral("http://kelvane.test/warm"), engineMs);
+        QVERIFY(m_server->count("warm") > 0);
+    }
+    const QString address = proxy ? QStringLiteral("http://kelvane.test/proxied")
+                                  : m_server->url(QStringLiteral("private"));
+
     QuestionAnswerer answerer(
         [&](QWidget *panel, int index) { act(panel, answers.value(index, "key:Escape")); });
-    typeAddress(page, m_server->url(QStringLiteral("private")), engineMs);
+    typeAddress(page, address, engineMs);
     QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineMs);
 
     QCOMPARE(m_authorizations, authorizations);
@@ -809,8 +884,13 @@ void TestDialogs::login()
     for (const SeenQuestion &seen : answerer.seen()) {
         QCOMPARE(seen.kind, QStringLiteral("login"));
         QCOMPARE(seen.title, QStringLiteral("Kelvane"));
-        QCOMPARE(seen.site, m_server->url());
-        QVERIFY2(seen.text.contains(QStringLiteral("«Test area»")), qPrintable(seen.text));
+        QCOMPARE(seen.site, proxy ? QStringLiteral("127.0.0.1") : m_server->url());
+        QVERIFY2(
+            seen.text.contains(proxy ? QStringLiteral("Прокси-сервер") : QStringLiteral("Сайт")),
+            qPrintable(seen.text));
+        QVERIFY2(seen.text.contains(proxy ? QStringLiteral("«Proxy area»")
+                                          : QStringLiteral("«Test area»")),
+                 qPrintable(seen.text));
         QCOMPARE(seen.fields, (QStringList { QString(), QString() }));
         QCOMPARE(seen.secret, (QList<bool> { false, true }));
         QCOMPARE(seen.buttons, (QStringList { "Войти", "Отмена" }));
