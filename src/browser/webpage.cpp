@@ -1,8 +1,11 @@
 #include "browser/webpage.h"
 
 #include "browser/localfiles.h"
+#include "browser/pageuser.h"
 #include "core/address.h"
 
+#include <QAuthenticator>
+#include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -103,6 +106,7 @@ WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultPro
     settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);
+    answerLogins();
 }
 
 WebPage::~WebPage() = default;
@@ -153,6 +157,73 @@ void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
     } else {
         request.openIn(page);
     }
+}
+
+void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &text)
+{
+    if (m_user)
+        m_user->alert(askingSite(securityOrigin), text);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &text)
+{
+    // The engine asks whether to leave a page with an onbeforeunload handler as a confirm
+    // with this text of its own (a page's confirm of the same words is taken for it, which
+    // changes nothing but the wording). With nobody to ask, the page is left: a page must
+    // not hold up a navigation that nobody can allow.
+    static const QString leaveText = QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    if (text == leaveText)
+        return !m_user || m_user->leave(askingSite(securityOrigin));
+    return m_user && m_user->confirm(askingSite(securityOrigin), text);
+}
+
+bool WebPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &text,
+                               const QString &value, QString *result)
+{
+    const std::optional<QString> typed =
+        m_user ? m_user->prompt(askingSite(securityOrigin), text, value) : std::nullopt;
+    if (!typed)
+        return false;
+    *result = *typed;
+    return true;
+}
+
+QUrl WebPage::askingSite(const QUrl &securityOrigin) const
+{
+    // A local page's origin is "file:///" for every file, and an opaque one (a sandboxed
+    // frame, a data: page) comes empty: the page's own address says more.
+    if (securityOrigin.isEmpty() || securityOrigin.isLocalFile())
+        return url();
+    return securityOrigin;
+}
+
+void WebPage::answerLogins()
+{
+    // Unanswered, the engine would send an empty user name and password.
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl &url, QAuthenticator *authenticator) {
+                logIn(url, authenticator, QString());
+            });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost) {
+                logIn(url, authenticator, proxyHost);
+            });
+}
+
+void WebPage::logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost)
+{
+    std::optional<PageUser::Login> login;
+    if (m_user)
+        login = m_user->logIn(url, authenticator->realm(), proxyHost);
+    if (!login) {
+        // A null authenticator is how the engine is told the login was cancelled.
+        *authenticator = QAuthenticator();
+        return;
+    }
+    authenticator->setUser(login->user);
+    authenticator->setPassword(login->password);
 }
 
 } // namespace kelvane

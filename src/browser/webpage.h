@@ -6,10 +6,13 @@
 
 #include <functional>
 
+class QAuthenticator;
 class QWebEngineDownloadRequest;
 class QWebEngineNewWindowRequest;
 
 namespace kelvane {
+
+class PageUser;
 
 // The page a browser shows: where the engine's questions come in. Each is
 // answered at once or turned into a signal; the page never shows a widget.
@@ -25,6 +28,10 @@ public:
     // without one, such requests are dropped.
     using NewWindowFactory = std::function<WebPage *()>;
     void setNewWindowFactory(NewWindowFactory factory) { m_newWindow = std::move(factory); }
+
+    // Who answers the page's dialogs and the servers' login questions; without one,
+    // each is cancelled (a leave question lets the page go) and nothing is shown.
+    void setUser(PageUser *user) { m_user = user; }
 
 Q_SIGNALS:
     // Any frame is about to navigate; sent from inside the engine's call. A server's
@@ -42,11 +49,19 @@ Q_SIGNALS:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &text) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &text) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &text, const QString &value,
+                          QString *result) override;
 
 private:
     void answerNewWindow(QWebEngineNewWindowRequest &request);
+    QUrl askingSite(const QUrl &securityOrigin) const;
+    void answerLogins();
+    void logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);
 
     NewWindowFactory m_newWindow;
+    PageUser *m_user = nullptr;
     // Whether the page has shown a new address since its last navigation began: the
     // engine calls a server's redirect and a script's early move alike a redirect, and
     // only the script's comes after the page it leaves was shown.

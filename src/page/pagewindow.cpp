@@ -8,6 +8,7 @@
 #include "page/bookmarkpanel.h"
 #include "page/download.h"
 #include "page/downloads.h"
+#include "page/pagedialogs.h"
 #include "page/pagerequests.h"
 #include "page/questions.h"
 #include "page/splitter.h"
@@ -215,9 +216,10 @@ void TMDIChild::createPanel(QWidget *middle)
     row->addWidget(WebBrowser1, 1);
     m_questions = new PageQuestions(WebBrowser1);
     connect(m_questions, &PageQuestions::idle, this, [this] {
-        if (m_closeWhenIdle)
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        if (m_deleteWhenIdle)
+            deleteLater();
     });
+    new PageDialogs(WebBrowser1->page(), m_questions, this);
     // The engine sends these from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
             reportFailuresLater([this](const QString &url, bool topFrame) {
@@ -285,16 +287,17 @@ void TMDIChild::FormClose()
 
 void TMDIChild::closeEvent(QCloseEvent *event)
 {
-    // A question the engine waits on is answered "cancel"; the window goes once that
-    // call has returned, never from under it.
-    m_questions->cancelAll();
-    if (m_questions->waiting() > 0) {
-        m_closeWhenIdle = true;
-        event->ignore();
-        return;
-    }
+    // Every question is answered "cancel", now and from now on. The window leaves the
+    // frame at once; while the engine still waits inside a call on it, it is deleted only
+    // once that call has returned: a deletion posted from here, inside that wait's event
+    // loop, would be carried out by that very loop, under the engine's call.
+    m_questions->dismiss();
     FormClose();
     QMdiSubWindow::closeEvent(event);
+    if (m_questions->waiting() > 0) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteWhenIdle = true;
+    }
 }
 
 QString TMDIChild::statusText() const

@@ -106,8 +106,8 @@ private:
     bool m_firstActivation = true;
     // What the last navigation of the page put into the address box and the caption.
     QString m_started;
-    // Closing waits for the questions the engine still waits on.
-    bool m_closeWhenIdle = false;
+    // A closed window is deleted once the engine no longer waits on its questions.
+    bool m_deleteWhenIdle = false;
     kelvane::DownloadGate m_downloadGate;
     QElapsedTimer m_clock;
 

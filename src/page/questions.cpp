@@ -9,8 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvane {
 namespace {
@@ -28,6 +33,16 @@ int cancelIndex(const Question &question)
     if (question.cancel >= 0 && question.cancel < question.buttons.size())
         return question.cancel;
     return int(question.buttons.size()) - 1;
+}
+
+// The answer of a question cancelled before it was shown.
+Answer cancelAnswer(const Question &question)
+{
+    Answer answer;
+    answer.button = cancelIndex(question);
+    for (const Question::Field &field : question.fields)
+        answer.fields << field.value;
+    return answer;
 }
 
 } // namespace
@@ -61,9 +76,20 @@ public:
             site->setMinimumWidth(1);
             layout->addWidget(site);
         }
+        // A long text scrolls, so that it never pushes the buttons out of sight; a
+        // question with no text yet may be given one (a count that goes up).
         m_text = label(shortened(question.text, shownText), QStringLiteral("QuestionText"));
-        m_text->setVisible(!question.text.isEmpty());
-        layout->addWidget(m_text);
+        m_textArea = new QScrollArea(this);
+        m_textArea->setObjectName(QStringLiteral("QuestionTextArea"));
+        m_textArea->setFrameShape(QFrame::NoFrame);
+        m_textArea->setFocusPolicy(Qt::ClickFocus);
+        m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_textArea->setWidgetResizable(true);
+        m_textArea->setBackgroundRole(QPalette::Window);
+        m_textArea->viewport()->setBackgroundRole(QPalette::Window);
+        m_textArea->setWidget(m_text);
+        m_textArea->setVisible(!question.text.isEmpty());
+        layout->addWidget(m_textArea);
         if (!question.fields.isEmpty()) {
             auto *form = new QFormLayout;
             for (const Question::Field &field : question.fields) {
@@ -98,10 +124,28 @@ public:
     void setText(const QString &text)
     {
         m_text->setText(shortened(text, shownText));
-        m_text->setVisible(!text.isEmpty());
+        m_textArea->setVisible(!text.isEmpty());
     }
 
     int id = 0;
+
+    // The height the panel takes at width, at most `most` when its text can scroll.
+    int fit(int width, int most)
+    {
+        if (m_textArea->isHidden())
+            return sizeHint().height();
+        const QMargins margins = layout()->contentsMargins();
+        const int full = m_text->heightForWidth(qMax(1, width - margins.left() - margins.right()));
+        if (m_textArea->minimumHeight() != m_textArea->maximumHeight())
+            m_textArea->setFixedHeight(full);
+        // Measured around the text's present height, so that a height once set is set
+        // again unchanged and no new layout request follows.
+        const int rest = sizeHint().height() - m_textArea->maximumHeight();
+        const int least = qMin(full, 2 * m_text->fontMetrics().lineSpacing());
+        const int text = qBound(least, most - rest, full);
+        m_textArea->setFixedHeight(text);
+        return rest + text;
+    }
 
     void focusFirst()
     {
@@ -156,9 +200,10 @@ private:
         for (QLineEdit *edit : std::as_const(m_fields))
             answer.fields << edit->text();
         answer.checked = m_check && m_check->isChecked();
-        // A password typed stays in no widget once answered.
+        // A password typed stays in no widget once answered: setText, unlike clear(),
+        // also empties the undo history.
         for (QLineEdit *edit : std::as_const(m_fields))
-            edit->clear();
+            edit->setText(QString());
         auto done = std::move(m_done);
         finished(this, answer);
         if (done)
@@ -168,10 +213,11 @@ private:
     int m_cancel;
     bool m_answered = false;
     std::function<void(const Answer &)> m_done;
-    QLabel *m_text = nullptr;
     QList<QLineEdit *> m_fields;
     QList<QPushButton *> m_buttons;
     QCheckBox *m_check = nullptr;
+    QLabel *m_text = nullptr;
+    QScrollArea *m_textArea = nullptr;
 };
 
 PageQuestions::PageQuestions(QWidget *area) : QWidget(area->parentWidget()), m_area(area)
@@ -188,11 +234,12 @@ PageQuestions::~PageQuestions()
 
 Answer PageQuestions::ask(const Question &question)
 {
-    Answer result;
-    result.button = cancelIndex(question);
+    Answer result = cancelAnswer(question);
+    if (m_dismissed)
+        return result;
     bool finished = false;
     QEventLoop loop;
-    add(question, [&](const Answer &answer) {
+    QPointer<Panel> panel = add(question, [&](const Answer &answer) {
         result = answer;
         finished = true;
         loop.exit();
@@ -203,6 +250,10 @@ Answer PageQuestions::ask(const Question &question)
         loop.exec(QEventLoop::DialogExec);
     if (!self)
         return result;
+    // The program quitting ends every loop; the panel must not outlive what its answer
+    // would be written to.
+    if (!finished && panel)
+        panel->cancel();
     if (--m_waiting == 0)
         Q_EMIT idle();
     return result;
@@ -210,6 +261,11 @@ Answer PageQuestions::ask(const Question &question)
 
 int PageQuestions::offer(const Question &question, std::function<void(const Answer &)> done)
 {
+    if (m_dismissed) {
+        if (done)
+            done(cancelAnswer(question));
+        return 0;
+    }
     return add(question, std::move(done))->id;
 }
 
@@ -245,18 +301,66 @@ PageQuestions::Panel *PageQuestions::find(int id) const
     return nullptr;
 }
 
+void PageQuestions::dismiss()
+{
+    m_dismissed = true;
+    cancelAll();
+}
+
+namespace {
+
+// Where the focus goes in the page's area when it has nowhere to go back to: the
+// first thing there that takes it (the page itself), rather than the area's frame.
+QWidget *focusTargetIn(QWidget *area)
+{
+    if (area->focusPolicy() != Qt::NoFocus || area->focusProxy())
+        return area;
+    const QList<QWidget *> inside = area->findChildren<QWidget *>();
+    for (QWidget *w : inside) {
+        if (w->isVisible() && (w->focusPolicy() != Qt::NoFocus || w->focusProxy()))
+            return w;
+    }
+    return area;
+}
+
+} // namespace
+
+bool PageQuestions::focusIsHere() const
+{
+    // A question of a window in the background must not pull the user away from the one
+    // being worked in; without any focus, the frame's current page window takes it.
+    QWidget *owner = parentWidget();
+    while (owner && !qobject_cast<QMdiSubWindow *>(owner) && !owner->isWindow())
+        owner = owner->parentWidget();
+    if (!owner)
+        return false;
+    if (QWidget *focus = QApplication::focusWidget())
+        return owner->isAncestorOf(focus) || owner == focus;
+    auto *page = qobject_cast<QMdiSubWindow *>(owner);
+    return !page || !page->mdiArea() || page->mdiArea()->currentSubWindow() == page;
+}
+
 PageQuestions::Panel *PageQuestions::add(const Question &question,
                                          std::function<void(const Answer &)> done)
 {
     auto *panel = new Panel(question, std::move(done), this);
     panel->id = ++m_lastId;
     panel->finished = [this](Panel *p, const Answer &answer) { finish(p, answer); };
+    panel->installEventFilter(this);
+    const bool takeFocus = focusIsHere();
+    if (takeFocus && !m_returnFocus) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!isAncestorOf(focus))
+            m_returnFocus = focus;
+    }
     m_panels.prepend(panel);
-    panel->show();
-    relayout();
+    // Shown before it is measured: the layout counts hidden widgets as empty.
     show();
     raise();
-    panel->focusFirst();
+    panel->show();
+    relayout();
+    if (takeFocus)
+        panel->focusFirst();
     return panel;
 }
 
@@ -264,13 +368,19 @@ void PageQuestions::finish(Panel *panel, const Answer &)
 {
     const bool hadFocus = panel->isAncestorOf(QApplication::focusWidget());
     m_panels.removeOne(panel);
+    panel->removeEventFilter(this);
     panel->hide();
     panel->deleteLater();
     relayout();
     if (m_panels.isEmpty()) {
         hide();
-        if (hadFocus && m_area)
-            m_area->setFocus(Qt::OtherFocusReason);
+        if (hadFocus) {
+            if (m_returnFocus && m_returnFocus->isVisible())
+                m_returnFocus->setFocus(Qt::OtherFocusReason);
+            else if (m_area)
+                focusTargetIn(m_area)->setFocus(Qt::OtherFocusReason);
+        }
+        m_returnFocus = nullptr;
     } else if (hadFocus) {
         m_panels.constFirst()->focusFirst();
     }
@@ -278,27 +388,44 @@ void PageQuestions::finish(Panel *panel, const Answer &)
 
 void PageQuestions::relayout()
 {
+    m_relayoutPosted = false;
     if (!m_area)
         return;
-    // Newest on top, each as tall as its wrapped text needs; what does not fit the
-    // page's area is cut off below.
+    // Newest on top, each as tall as its wrapped text needs; a long text scrolls so that
+    // the newest panel fits the page's area, and older ones are cut off below.
     constexpr int margin = 8;
     const QRect area = m_area->geometry();
     const int width = qMax(1, area.width() - 2 * margin);
     int y = margin / 2;
     for (Panel *panel : std::as_const(m_panels)) {
-        const int height =
-            panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
+        const int height = panel->fit(width, qMax(1, area.height() - y - margin / 2));
         panel->setGeometry(margin, y, width, height);
         y += height + margin / 2;
     }
     setGeometry(area.x(), area.y(), area.width(), qMin(area.height(), y));
 }
 
+void PageQuestions::relayoutLater()
+{
+    if (m_relayoutPosted)
+        return;
+    m_relayoutPosted = true;
+    QMetaObject::invokeMethod(this, &PageQuestions::relayout, Qt::QueuedConnection);
+}
+
 bool PageQuestions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        relayout();
+    if (watched == m_area) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            relayout();
+        // A window shown again (restored) shows its panels' contents only now.
+        else if (event->type() == QEvent::Show)
+            relayoutLater();
+    } else if (event->type() == QEvent::LayoutRequest
+               && std::any_of(m_panels.cbegin(), m_panels.cend(),
+                              [watched](Panel *panel) { return panel == watched; })) {
+        relayoutLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

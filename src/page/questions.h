@@ -54,10 +54,12 @@ public:
     ~PageQuestions() override;
 
     // Shows the question and waits, in a local event loop, for its answer; the rest
-    // of the program goes on meanwhile. Waits nest: an inner one ends first.
+    // of the program goes on meanwhile. Waits nest: an inner one ends first. The
+    // program quitting ends the wait too, with the cancel answer.
     Answer ask(const Question &question);
     // Shows the question and returns at once; `done` runs once with the answer, or
-    // with the cancel answer when the window goes first. Returns the question's number.
+    // with the cancel answer when the window goes first (at once, after dismiss()).
+    // Returns the question's number.
     int offer(const Question &question, std::function<void(const Answer &)> done);
     // Answers every open question with its cancel button.
     void cancelAll();
@@ -66,6 +68,10 @@ public:
     // Shows new text in the open question of that number (a count that goes up); false
     // once it has been answered.
     bool setText(int id, const QString &text);
+    // For a window that is going: answers every open question with its cancel button,
+    // and every question put from now on at once, unshown.
+    void dismiss();
+    bool dismissed() const { return m_dismissed; }
 
     // How many asks are waiting in a local loop now.
     int waiting() const { return m_waiting; }
@@ -83,13 +89,19 @@ private:
     Panel *add(const Question &question, std::function<void(const Answer &)> done);
     void finish(Panel *panel, const Answer &answer);
     void relayout();
+    void relayoutLater();
+    bool focusIsHere() const;
 
     QPointer<QWidget> m_area;
     Panel *find(int id) const;
 
     QList<Panel *> m_panels;
+    // Where the focus was before a panel took it, to go back there.
+    QPointer<QWidget> m_returnFocus;
     int m_waiting = 0;
     int m_lastId = 0;
+    bool m_dismissed = false;
+    bool m_relayoutPosted = false;
 };
 
 } // namespace kelvane

@@ -2,6 +2,7 @@
 
 // A web server on the loopback interface only, plain or TLS, for pages a test serves:
 // each path answers what its route says, or the file of that name in a folder, or 404.
+// Made the engine's HTTP proxy, it answers for any host name, which is then never looked up.
 // A certificate is made by the test itself with openssl, never taken from elsewhere.
 
 #include <QDir>
@@ -234,7 +235,13 @@ private:
         Request request;
         const QList<QByteArray> words = lines.value(0).trimmed().split(' ');
         request.method = words.value(0);
-        const QByteArray target = words.value(1).mid(1);
+        QByteArray target = words.value(1);
+        // A request sent to it as a proxy names the whole address: the path is what counts.
+        if (target.startsWith("http://")) {
+            const qsizetype slash = target.indexOf('/', 7);
+            target = slash < 0 ? QByteArray("/") : target.mid(slash);
+        }
+        target = target.mid(1);
         const qsizetype question = target.indexOf('?');
         request.path = question < 0 ? target : target.left(question);
         request.query = question < 0 ? QByteArray() : target.mid(question + 1);
