@@ -42,6 +42,10 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
 
 TWebBrowser::~TWebBrowser()
 {
+    // A load still under way is stopped first: one that turned into a download after
+    // the page had gone would reach the profile with no page, and the engine's own
+    // QWebEngineDownloadRequest::page() then reads through a null pointer (Qt 6.4.2).
+    m_page->triggerAction(QWebEnginePage::Stop);
     // Both go while this is still a whole TWebBrowser, since the page reports to it;
     // the view first, as it holds the page it shows.
     delete m_view;

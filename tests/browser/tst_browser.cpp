@@ -463,7 +463,12 @@ void TestBrowser::nothingShownNamesTheOldPage()
     browser->Navigate(one);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.shown, QStringList { one }, loadTimeout);
 
+    // The download is waited for: announced after its page had gone, it would have none.
+    QSignalSpy downloads(QWebEngineProfile::defaultProfile(),
+                         &QWebEngineProfile::downloadRequested);
     browser->Navigate(address);
+    if (target == QLatin1String("download"))
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, loadTimeout);
     if (target == QLatin1String("silent")) {
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("begin")), 2, loadTimeout);
         browser->Stop();
