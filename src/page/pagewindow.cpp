@@ -288,9 +288,10 @@ void TMDIChild::FormClose()
 void TMDIChild::closeEvent(QCloseEvent *event)
 {
     // Every question is answered "cancel", now and from now on. The window leaves the
-    // frame at once; while the engine still waits inside a call on it, it is deleted only
-    // once that call has returned: a deletion posted from here, inside that wait's event
-    // loop, would be carried out by that very loop, under the engine's call.
+    // frame at once (the area lets go of a window that deletes itself on closing); while
+    // the engine still waits inside a call on it, it is deleted only once that call has
+    // returned: a deletion posted from here, inside that wait's event loop, would be
+    // carried out by that very loop, under the engine's call.
     m_questions->dismiss();
     FormClose();
     QMdiSubWindow::closeEvent(event);

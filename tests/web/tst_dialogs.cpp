@@ -783,12 +783,14 @@ void TestDialogs::leavePage()
         run(page, QStringLiteral("alert(1); alert(2); document.title = 'forbidden'"));
         QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("forbidden"), engineMs);
     }
-    // The engine asks only for a page the user has clicked in.
+    // The engine asks only for a page the user has clicked in. A click that comes before
+    // the page takes input is lost: clicked again until the page has seen one.
     QWidget *surface = page->browser()->view()->focusProxy();
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 15));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        evaluate(page, QStringLiteral("navigator.userActivation.hasBeenActive")).toBool(),
-        engineMs);
+    const auto clickIn = [&] {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 15));
+        return evaluate(page, QStringLiteral("navigator.userActivation.hasBeenActive")).toBool();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(clickIn(), engineMs);
     evaluate(page, QStringLiteral("window.kept = 'the same document'"));
     const int before = answerer.count();
 
