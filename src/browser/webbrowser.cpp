@@ -45,7 +45,9 @@ TWebBrowser::~TWebBrowser()
     // A load still under way is stopped first: one that turned into a download after
     // the page had gone would reach the profile with no page, and the engine's own
     // QWebEngineDownloadRequest::page() then reads through a null pointer (Qt 6.4.2).
-    m_page->triggerAction(QWebEnginePage::Stop);
+    // (A page that never loaded is left alone: any action would start the engine for it.)
+    if (m_page->isLoading())
+        m_page->triggerAction(QWebEnginePage::Stop);
     // Both go while this is still a whole TWebBrowser, since the page reports to it;
     // the view first, as it holds the page it shows.
     delete m_view;

@@ -9,15 +9,10 @@ namespace {
 const QString ok = QStringLiteral("OK");
 const QString cancel = QStringLiteral("Отмена");
 
-// A user name and password in an address are no one's business on the screen.
-QUrl withoutUserInfo(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo);
-}
-
+// An address as the window shows one: no user name or password, at most 2,048 characters.
 QString shownSite(const QUrl &site)
 {
-    return addressFromUrl(withoutUserInfo(site));
+    return shownAddress(addressFromUrl(site));
 }
 
 // The server a login is for, as a page's dialogs name their site.
@@ -26,7 +21,7 @@ QString shownServer(const QUrl &url)
     QUrl server = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
                                | QUrl::RemoveFragment);
     server.setPath(QStringLiteral("/"));
-    return addressFromUrl(server);
+    return shownAddress(addressFromUrl(server));
 }
 
 } // namespace
