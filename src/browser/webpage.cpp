@@ -53,14 +53,20 @@ bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
         || profile->urlSchemeHandler(scheme.toLatin1());
 }
 
-// What a page opened from disk may fetch by itself is the profile's rule, set once.
-void guardProfile()
+// The profile every page shares is set up once, with the first page: its downloads
+// routed, what a page from disk may fetch by itself guarded, and the features that ask
+// first (a video's full-screen button is granted, a screen share is a question) on.
+void setUpProfile()
 {
-    static const bool guarded = [] {
-        guardLocalFiles(QWebEngineProfile::defaultProfile());
+    static const bool done = [] {
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        DownloadRouter::instance();
+        guardLocalFiles(profile);
+        profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+        profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
         return true;
     }();
-    Q_UNUSED(guarded);
+    Q_UNUSED(done);
 }
 
 } // namespace
@@ -99,12 +105,8 @@ void DownloadRouter::route(QWebEngineDownloadRequest *download)
 
 WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
-    DownloadRouter::instance();
-    guardProfile();
+    setUpProfile();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
-    // Both ask first: a video's full-screen button is granted, a screen share is a question.
-    settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);
     answerLogins();
 }

@@ -436,6 +436,11 @@ void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
     // A frame of the page may not put its address over the page's own.
     if (!topFrame)
         return;
+    nameThePage(url);
+}
+
+void TMDIChild::nameThePage(const QString &url)
+{
     m_started = url;
     ComboBox1->setEditText(url);
     setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
@@ -448,9 +453,7 @@ void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
     // is left alone, and so is a window that shows no page yet.
     if (url.isEmpty() || url == m_started || ComboBox1->currentText() != m_started)
         return;
-    m_started = url;
-    ComboBox1->setEditText(url);
-    setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
+    nameThePage(url);
 }
 
 void TMDIChild::WebBrowser1DownloadBegin()

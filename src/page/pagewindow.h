@@ -93,6 +93,8 @@ private:
 
     void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame);
     void WebBrowser1NavigateComplete2(const QString &url);
+    // The address box and the caption name url, the page's address from now on.
+    void nameThePage(const QString &url);
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
     void downloadRequested(QWebEngineDownloadRequest *download);

@@ -1,6 +1,8 @@
 #include "browser/webbrowser.h"
 #include "core/failure.h"
 
+#include "support/pages.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -21,6 +23,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using kelvane::test::clickElement;
 
 namespace {
 
@@ -165,45 +169,6 @@ std::unique_ptr<TWebBrowser> newBrowser()
     browser->resize(400, 300);
     browser->show();
     return browser;
-}
-
-// The centre of an element of the page, in the view's coordinates. On a busy machine the
-// end of a load is reported before the page's content is there, so the question is
-// asked again until the element is found.
-QPoint centreOf(TWebBrowser *browser, const QString &id)
-{
-    const QString script =
-        QStringLiteral("(function() { const e = document.getElementById('%1'); if (!e) return null;"
-                       " const r = e.getBoundingClientRect();"
-                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-            .arg(id);
-    QPoint at;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            // The answer may come after this wait has given up: it must not land in
-            // locals that are gone by then.
-            auto answer = std::make_shared<std::optional<QVariant>>();
-            browser->view()->page()->runJavaScript(script,
-                                                   [answer](const QVariant &v) { *answer = v; });
-            if (!QTest::qWaitFor([&] { return answer->has_value(); }, loadTimeout))
-                return true;
-            const QVariantList xy = (*answer)->toList();
-            if (xy.size() != 2)
-                return false;
-            at = QPoint(xy[0].toInt(), xy[1].toInt());
-            return true;
-        },
-        loadTimeout);
-    return found ? at : QPoint();
-}
-
-void click(TWebBrowser *browser, const QString &id)
-{
-    const QPoint at = centreOf(browser, id);
-    QVERIFY(!at.isNull());
-    QWidget *target = browser->view()->focusProxy();
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
 
 // Opens the write end of a FIFO without waiting, which works only while someone holds
@@ -373,7 +338,7 @@ void TestBrowser::fifoIsNeverOpened()
         browser->Navigate(html);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
         if (page.contains(QLatin1String("<a ")))
-            click(browser.get(), QStringLiteral("fifo"));
+            clickElement(browser->view(), QStringLiteral("fifo"));
         reported << html;
     } else {
         browser->Navigate(typed == QLatin1String("url") ? QUrl::fromLocalFile(fifo).toString()
@@ -582,7 +547,7 @@ void TestBrowser::blankPageStartsAreReported()
             else if (command.startsWith(QLatin1String("script:")))
                 browser->view()->page()->runJavaScript(command.mid(7));
             else if (command.startsWith(QLatin1String("click:")))
-                click(browser.get(), command.mid(6));
+                clickElement(browser->view(), command.mid(6));
             else
                 browser->Navigate(address(command));
         }
@@ -610,7 +575,7 @@ void TestBrowser::newWindowOpensInFactoryBrowser()
     browser->Navigate(links);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
 
-    click(browser.get(), QStringLiteral("blank"));
+    clickElement(browser->view(), QStringLiteral("blank"));
     QTRY_VERIFY_WITH_TIMEOUT(openedRecorder, loadTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(openedRecorder->count(QStringLiteral("complete")), 1, loadTimeout);
     QCOMPARE(openedRecorder->navigations(),
@@ -628,7 +593,7 @@ void TestBrowser::newWindowWithoutFactoryIsDropped()
     browser->Navigate(links);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
 
-    click(browser.get(), QStringLiteral("blank"));
+    clickElement(browser->view(), QStringLiteral("blank"));
     // The page goes on working, and the link did not open here instead.
     const QString one = m_server->url(QStringLiteral("one.html"));
     browser->Navigate(one);

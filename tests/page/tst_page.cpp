@@ -8,6 +8,7 @@
 
 #include "support/files.h"
 #include "support/modals.h"
+#include "support/pages.h"
 #include "support/program.h"
 #include "support/webserver.h"
 
@@ -115,12 +116,7 @@ QStringList addressesOf(const QSignalSpy &starts)
 // What a script in the page says; waits for the answer.
 QVariant evaluate(TMDIChild *page, const QString &script)
 {
-    auto result = std::make_shared<std::optional<QVariant>>();
-    page->browser()->view()->page()->runJavaScript(
-        script, [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
-        return QStringLiteral("(no answer)");
-    return result->value();
+    return kelvane::test::evaluate(page->browser()->view()->page(), script, 10000);
 }
 
 QAction *actionOf(QObject *owner, const char *name)
@@ -549,8 +545,8 @@ void TestPage::credentialsAreNeverShown()
     QVERIFY(!page->statusText().contains(QLatin1String("user@")));
 }
 
-// Navigations a page starts, one after another, to 2,000,000-character addresses: the caption and the
-// status bar show the start of each, the box and the history keep it whole.
+// Navigations a page starts, one after another, to 2,000,000-character addresses: the caption and
+// the status bar show the start of each, the box and the history keep it whole.
 void TestPage::hugeAddressesFromThePage()
 {
     WebServer server;

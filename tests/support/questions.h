@@ -19,6 +19,27 @@
 
 namespace kelvane::test {
 
+// The question panels a window shows now: of one kind, or of any.
+inline QList<QWidget *> questionPanels(QWidget *window, const QString &kind = QString())
+{
+    QList<QWidget *> shown;
+    for (QWidget *panel : window->findChildren<QWidget *>(QStringLiteral("PageQuestion"))) {
+        if (!panel->isHidden() && (kind.isEmpty() || panel->property("kind").toString() == kind))
+            shown << panel;
+    }
+    return shown;
+}
+
+// The panel's button with this text, or none.
+inline QPushButton *questionButton(QWidget *panel, const QString &text)
+{
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
 // A question panel as the user saw it when it was answered.
 struct SeenQuestion
 {
@@ -83,13 +104,9 @@ public:
     }
     static void click(QWidget *panel, const QString &button)
     {
-        for (QPushButton *b : panel->findChildren<QPushButton *>()) {
-            if (b->text() == button) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no button ") + button));
+        QPushButton *b = questionButton(panel, button);
+        QVERIFY2(b, qPrintable(QStringLiteral("no button ") + button));
+        QTest::mouseClick(b, Qt::LeftButton);
     }
     // Types text into the field, over what it held.
     static void type(QWidget *panel, int field, const QString &text)

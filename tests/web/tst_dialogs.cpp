@@ -7,6 +7,7 @@
 
 #include "support/child.h"
 #include "support/modals.h"
+#include "support/pages.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -110,12 +111,7 @@ QString title(TMDIChild *page)
 
 QVariant evaluate(TMDIChild *page, const QString &script)
 {
-    auto result = std::make_shared<std::optional<QVariant>>();
-    page->browser()->page()->runJavaScript(script,
-                                           [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, engineMs))
-        return QStringLiteral("(no answer)");
-    return result->value();
+    return kelvane::test::evaluate(page->browser()->page(), script, engineMs);
 }
 
 Qt::Key keyNamed(const QString &name)

@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/program.h"
+#include "support/questions.h"
 #include "support/webserver.h"
 
 #include <QDirIterator>
@@ -177,20 +178,6 @@ QString stateOf(kelvane::DownloadsWindow *window, int row = 0)
 }
 
 // The question panels a page window shows.
-QList<QWidget *> questionPanels(TMDIChild *page)
-{
-    return page->findChildren<QWidget *>(QStringLiteral("PageQuestion"));
-}
-
-QPushButton *panelButton(QWidget *panel, const QString &text)
-{
-    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 // The test's web server: "file?name=N" a download of "payload" whose suggested name is N
 // (percent-encoded UTF-8); "slow?total=T" a download of T bytes whose first 1024 come at
 // once and the rest only when the test says; "cut" a download whose body always ends
@@ -691,7 +678,7 @@ void TestDownloads::severalDownloads()
         modalMeanwhile = QApplication::activeModalWidget();
         savedMeanwhile = seen.size();
         if (QPushButton *button =
-                panelButton(panels[0], allow ? QStringLiteral("Да") : QStringLiteral("Нет")))
+                questionButton(panels[0], allow ? QStringLiteral("Да") : QStringLiteral("Нет")))
             button->click();
     });
     answer.start(10);

@@ -2,6 +2,7 @@
 #include "browser/webpage.h"
 
 #include "support/files.h"
+#include "support/pages.h"
 #include "support/webserver.h"
 
 #include <QBuffer>
@@ -20,33 +21,13 @@
 #include <memory>
 #include <optional>
 
+using kelvane::test::clickElement;
 using kelvane::test::Reply;
+using kelvane::test::waitFor;
 using kelvane::test::WebServer;
 using kelvane::test::writeFile;
 
 namespace {
-
-// Loads may wait for the engine to start the first time.
-constexpr int loadTimeout = 20000;
-
-// Waits until done() holds, the event loop running all the while. QTest's waits sleep
-// between turns of the loop, and the engine, which does its work in many small turns,
-// then takes seconds for a page.
-bool waitFor(const std::function<bool()> &done, int timeout = loadTimeout)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    check.start(10);
-    loop.exec();
-    return done();
-}
 
 std::unique_ptr<TWebBrowser> newBrowser()
 {
@@ -74,37 +55,12 @@ struct Window
 // What a script gives back in the page a browser shows, as text.
 QString evaluate(TWebBrowser *browser, const QString &script)
 {
-    // The answer may come after this wait has given up: it must not land in locals
-    // that are gone by then.
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    browser->page()->runJavaScript(script, [answer](const QVariant &v) { *answer = v; });
-    if (!waitFor([&] { return answer->has_value(); }))
-        return QStringLiteral("(no answer)");
-    return (*answer)->toString();
+    return kelvane::test::evaluate(browser->page(), script).toString();
 }
 
 QString bodyText(TWebBrowser *browser)
 {
     return evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''"));
-}
-
-// Clicks the element with this id as the user would, once the page shows it.
-void click(TWebBrowser *browser, const QString &id)
-{
-    const QString script =
-        QStringLiteral("(function() { const e = document.getElementById('%1');"
-                       " if (!e) return '';"
-                       " const r = e.getBoundingClientRect();"
-                       " return (r.x + r.width / 2) + ',' + (r.y + r.height / 2);"
-                       " })()")
-            .arg(id);
-    QString at;
-    QVERIFY(waitFor([&] { return !(at = evaluate(browser, script)).isEmpty(); }));
-    const QStringList xy = at.split(u',');
-    QWidget *surface = browser->view()->focusProxy();
-    QVERIFY(surface);
-    QTest::mouseClick(surface, Qt::LeftButton, {},
-                      QPoint(int(xy.value(0).toDouble()), int(xy.value(1).toDouble())));
 }
 
 // A probe reports in the top page's title what the page got hold of: "done:" and the
@@ -360,7 +316,7 @@ void TestLocalFiles::windowOpenedByPageIsNotItsOwn()
     window.browser->Navigate(path(QStringLiteral("site/opener.html")));
     QVERIFY(window.loaded());
     // At a click: a window opened without one is not opened at all.
-    click(window.browser.get(), QStringLiteral("open"));
+    clickElement(window.browser->view(), QStringLiteral("open"));
     QVERIFY(waitFor([&] { return bool(opened); }));
     QVERIFY(opened->loaded());
     QCOMPARE(bodyText(opened->browser.get()), QStringLiteral("SECRET beside"));
@@ -393,7 +349,7 @@ void TestLocalFiles::noWebAddressOpenedUnasked()
     });
     window.browser->Navigate(path(QStringLiteral("site/popups.html")));
     QVERIFY(window.loaded());
-    click(window.browser.get(), QStringLiteral("open"));
+    clickElement(window.browser->view(), QStringLiteral("open"));
     QVERIFY(waitFor([&] { return !opened.empty(); }));
     QVERIFY(opened.back()->loaded());
     QCOMPARE(bodyText(opened.back()->browser.get()), QStringLiteral("Own"));
@@ -494,7 +450,7 @@ void TestLocalFiles::usersOwnNavigation()
     } else {
         window.browser->Navigate(path(start));
         QVERIFY(window.loaded());
-        click(window.browser.get(), goTo);
+        clickElement(window.browser->view(), goTo);
     }
     if (newWindow)
         QVERIFY(waitFor([&] { return bool(opened); }));

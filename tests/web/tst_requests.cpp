@@ -6,14 +6,15 @@
 #include "page/questions.h"
 
 #include "support/files.h"
+#include "support/pages.h"
 #include "support/program.h"
+#include "support/questions.h"
 #include "support/webserver.h"
 #include "support/widgets.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
@@ -33,28 +34,19 @@ using namespace kelvane::test;
 
 namespace {
 
-// The engine may take this long to start, or to start a page again.
-constexpr int engineTimeout = 20000;
-
 QString caption(const QString &address)
 {
     return QLatin1String("Kelvane '") + address + QLatin1Char('\'');
 }
 
 // The questions of one kind a page window shows now.
-QList<QFrame *> panels(TMDIChild *page, const QString &kind)
+QList<QWidget *> panels(TMDIChild *page, const QString &kind)
 {
-    QList<QFrame *> shown;
-    for (QFrame *panel :
-         page->questions()->findChildren<QFrame *>(QStringLiteral("PageQuestion"))) {
-        if (!panel->isHidden() && panel->property("kind").toString() == kind)
-            shown << panel;
-    }
-    return shown;
+    return questionPanels(page->questions(), kind);
 }
 
 // All a panel says: its title, the site and the text, a line each.
-QString textOf(QFrame *panel)
+QString textOf(QWidget *panel)
 {
     QStringList lines;
     for (const char *name : { "QuestionTitle", "QuestionSite", "QuestionText" }) {
@@ -65,7 +57,7 @@ QString textOf(QFrame *panel)
     return lines.join(QLatin1Char('\n'));
 }
 
-QStringList buttonsOf(QFrame *panel)
+QStringList buttonsOf(QWidget *panel)
 {
     QStringList texts;
     for (QPushButton *button : panel->findChildren<QPushButton *>())
@@ -73,57 +65,18 @@ QStringList buttonsOf(QFrame *panel)
     return texts;
 }
 
-bool press(QFrame *panel, const QString &text)
+bool press(QWidget *panel, const QString &text)
 {
-    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
+    QPushButton *button = questionButton(panel, text);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    return button;
 }
 
 // What a script in the page says; waits for the answer.
 QVariant evaluate(TMDIChild *page, const QString &script)
 {
-    auto result = std::make_shared<std::optional<QVariant>>();
-    page->browser()->view()->page()->runJavaScript(
-        script, [result](const QVariant &value) { *result = value; });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, engineTimeout))
-        return QStringLiteral("(no answer)");
-    return result->value();
-}
-
-// The centre of an element of the page, in the view's coordinates; asked again until the
-// element is there, as the end of a load may be reported before its content is laid out.
-QPoint centreOf(TMDIChild *page, const QString &id)
-{
-    const QString script =
-        QStringLiteral("(function() { const e = document.getElementById('%1'); if (!e) return null;"
-                       " const r = e.getBoundingClientRect();"
-                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-            .arg(id);
-    QPoint at;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            const QVariantList xy = evaluate(page, script).toList();
-            if (xy.size() != 2)
-                return false;
-            at = QPoint(xy[0].toInt(), xy[1].toInt());
-            return true;
-        },
-        engineTimeout);
-    return found ? at : QPoint();
-}
-
-void click(TMDIChild *page, const QString &id)
-{
-    const QPoint at = centreOf(page, id);
-    QVERIFY2(!at.isNull(), qPrintable(id));
-    QWidget *surface = page->browser()->view()->focusProxy();
-    QVERIFY(surface);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+    return kelvane::test::evaluate(page->browser()->page(), script);
 }
 
 // A button filling the top of the page, that runs script when clicked.
@@ -278,7 +231,7 @@ void TestRequests::windowsWithoutClickAreBlocked()
                                  && textOf(panels(page, QStringLiteral("popup")).constFirst())
                                         .contains(QLatin1String(": 50.")),
                              engineTimeout);
-    QFrame *notice = panels(page, QStringLiteral("popup")).constFirst();
+    QWidget *notice = panels(page, QStringLiteral("popup")).constFirst();
     const QString target = server.url(QStringLiteral("target?0"));
     QVERIFY2(textOf(notice).contains(target), qPrintable(textOf(notice)));
     QCOMPARE(frame().pageWindowCount(), 1);
@@ -313,7 +266,7 @@ void TestRequests::clickedWindowsOpen()
     TMDIChild *page = newPage();
     QVERIFY(typeAddress(page, server.url(QStringLiteral("start")), engineTimeout));
 
-    click(page, QStringLiteral("go"));
+    clickElement(page->browser()->view(), QStringLiteral("go"));
     QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
     TMDIChild *opened = frame().pageWindows().last();
     QTRY_COMPARE_WITH_TIMEOUT(opened->windowTitle(), caption(server.url(QStringLiteral("target"))),
@@ -349,10 +302,10 @@ void TestRequests::otherProgramAsksFirst()
     QVERIFY(typeAddress(page, address, engineTimeout));
 
     // Cancelled: nothing reaches the desktop, and the window stays where it was.
-    click(page, QStringLiteral("link"));
+    clickElement(page->browser()->view(), QStringLiteral("link"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("other program")).size(), 1,
                               engineTimeout);
-    QFrame *question = panels(page, QStringLiteral("other program")).constFirst();
+    QWidget *question = panels(page, QStringLiteral("other program")).constFirst();
     const QString text = textOf(question);
     QVERIFY2(text.contains(scheme + QLatin1Char(':')) && text.contains(program)
                  && text.contains(link),
@@ -361,7 +314,7 @@ void TestRequests::otherProgramAsksFirst()
     QVERIFY(panels(page, QStringLiteral("other program")).isEmpty());
 
     // Asked again, which proves the first answer has long been acted on.
-    click(page, QStringLiteral("link"));
+    clickElement(page->browser()->view(), QStringLiteral("link"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("other program")).size(), 1,
                               engineTimeout);
     QVERIFY(desktop.opened.isEmpty());
@@ -400,7 +353,7 @@ void TestRequests::certificateErrorsExplain()
     QTest::keyClick(addressBox(page), Qt::Key_Return);
 
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
-    QFrame *question = panels(page, QStringLiteral("certificate")).constFirst();
+    QWidget *question = panels(page, QStringLiteral("certificate")).constFirst();
     QVERIFY2(textOf(question).contains(reason), qPrintable(textOf(question)));
     QCOMPARE(buttonsOf(question), QStringList({ "Назад", "Всё равно открыть (небезопасно)" }));
     // The engine waits on the answer: the server has not even been asked for the page.
@@ -511,7 +464,7 @@ void TestRequests::permissionsAreAskedAndRemembered()
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
     // Asked again meanwhile: still the one question.
     evaluate(page, call);
-    QFrame *question = panels(page, QStringLiteral("permission")).constFirst();
+    QWidget *question = panels(page, QStringLiteral("permission")).constFirst();
     QVERIFY2(textOf(question).contains(site) && textOf(question).contains(feature),
              qPrintable(textOf(question)));
     QCOMPARE(panels(page, QStringLiteral("permission")).size(), 1);
@@ -633,9 +586,9 @@ void TestRequests::devicePermissionsAreAsked()
     TMDIChild *page = newPage();
     QVERIFY(typeAddress(page, server.url(QStringLiteral("ask")), engineTimeout));
 
-    click(page, QStringLiteral("go"));
+    clickElement(page->browser()->view(), QStringLiteral("go"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
-    QFrame *question = panels(page, QStringLiteral("permission")).constFirst();
+    QWidget *question = panels(page, QStringLiteral("permission")).constFirst();
     QVERIFY2(textOf(question).contains(feature), qPrintable(textOf(question)));
     QCOMPARE(evaluate(page, QStringLiteral("result")).toString(), QString());
     QVERIFY(press(question, button));
@@ -665,7 +618,7 @@ void TestRequests::fullScreenFromClick()
     const QRect geometry = page->geometry();
     const Qt::WindowStates states = page->windowState();
 
-    click(page, QStringLiteral("go"));
+    clickElement(page->browser()->view(), QStringLiteral("go"));
     QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
                              engineTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -688,7 +641,7 @@ void TestRequests::fullScreenFromClick()
     QCOMPARE(page->windowTitle(), caption(address));
 
     // The view went home whole: the page still answers clicks there, and goes again.
-    click(page, QStringLiteral("go"));
+    clickElement(page->browser()->view(), QStringLiteral("go"));
     QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
                              engineTimeout);
     QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
@@ -723,7 +676,7 @@ void TestRequests::crashedPageSaysSo()
 
     QCOMPARE(::kill(pid_t(pid), signal), 0);
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("crash")).size(), 1, engineTimeout);
-    QFrame *notice = panels(page, QStringLiteral("crash")).constFirst();
+    QWidget *notice = panels(page, QStringLiteral("crash")).constFirst();
     QVERIFY2(textOf(notice).contains(QStringLiteral("Страница завершилась с ошибкой"))
                  && textOf(notice).contains(reason) && textOf(notice).contains(address),
              qPrintable(textOf(notice)));
