@@ -197,6 +197,12 @@ QString withoutUserInfo(const QString &address)
     return address.left(start) + address.mid(at + 1);
 }
 
+QUrl siteOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                        | QUrl::RemoveFragment);
+}
+
 QString shownAddress(const QString &address)
 {
     if (address.size() <= shownAddressLength)

@@ -21,6 +21,10 @@ QString addressFromUrl(const QUrl &url);
 // the text is left as it is. A local name is never touched, "@" or not.
 QString withoutUserInfo(const QString &address);
 
+// The site of a URL, as a question names it and a permission is kept for: its scheme,
+// host and port, with neither user name, password, path, query nor fragment.
+QUrl siteOf(const QUrl &url);
+
 // An address as a caption or the status bar shows it: whole up to 2,048 characters,
 // else its start and "…". What the window keeps of the address stays whole.
 QString shownAddress(const QString &address);

@@ -18,8 +18,7 @@ QString shownSite(const QUrl &site)
 // The server a login is for, as a page's dialogs name their site.
 QString shownServer(const QUrl &url)
 {
-    QUrl server = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
-                               | QUrl::RemoveFragment);
+    QUrl server = siteOf(url);
     server.setPath(QStringLiteral("/"));
     return shownAddress(addressFromUrl(server));
 }

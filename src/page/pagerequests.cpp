@@ -79,17 +79,12 @@ QHash<PermissionKey, bool> &rememberedPermissions()
 
 PermissionKey permissionKey(const QUrl &origin, QWebEnginePage::Feature feature)
 {
-    const QUrl site = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                      | QUrl::RemoveUserInfo);
-    return { site.toString(QUrl::FullyEncoded), int(feature) };
+    return { siteOf(origin).toString(QUrl::FullyEncoded), int(feature) };
 }
 
-QString siteOf(const QUrl &origin)
+QString siteText(const QUrl &origin)
 {
-    return origin
-        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                  | QUrl::RemoveUserInfo)
-        .toDisplayString();
+    return siteOf(origin).toDisplayString();
 }
 
 QString featureText(QWebEnginePage::Feature feature)
@@ -473,7 +468,7 @@ void PageRequests::permissionRequested(const QUrl &origin, QWebEnginePage::Featu
     Question question;
     question.kind = QStringLiteral("permission");
     question.title = QStringLiteral("Разрешение для сайта");
-    question.site = siteOf(origin);
+    question.site = siteText(origin);
     question.text = QStringLiteral("Этот сайт просит разрешения %1.\nОтвет будет действовать "
                                    "для этого сайта до конца работы Kelvane.")
                         .arg(featureText(feature));
