@@ -87,9 +87,13 @@ Windows::~Windows() = default;
 std::unique_ptr<Windows> createWindows()
 {
     auto windows = std::make_unique<Windows>();
-    windows->Downloads = std::make_unique<DownloadsWindow>();
     windows->MainForm = std::make_unique<TMainForm>();
-    windows->MainForm->setDownloadsWindow(windows->Downloads.get());
+    // Made at the first download: none of it is built before the frame shows.
+    windows->MainForm->setDownloadsWindow([owner = windows.get()] {
+        if (!owner->Downloads)
+            owner->Downloads = std::make_unique<DownloadsWindow>();
+        return owner->Downloads.get();
+    });
     windows->AboutBox = std::make_unique<TAboutBox>(windows->MainForm.get());
     windows->MainForm->setAboutBox(windows->AboutBox.get());
     TMainForm *frame = windows->MainForm.get();

@@ -29,7 +29,8 @@ public:
 // They go in the reverse order: the about box (a child of the frame) leaves the
 // frame before the frame would delete it, and the page windows, which only ever
 // show the text window and the downloads window, never run after those have gone.
-// The downloads window goes last, and cancels the downloads still running.
+// The downloads window, made at the first download, goes last, and cancels the
+// downloads still running.
 struct Windows
 {
     std::unique_ptr<DownloadsWindow> Downloads;

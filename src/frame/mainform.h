@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -32,7 +33,10 @@ public:
 
     void setAboutBox(TAboutBox *box) { m_aboutBox = box; }
     void setTextWindow(TForm2 *window) { m_textWindow = window; }
-    void setDownloadsWindow(kelvane::DownloadsWindow *window) { m_downloads = window; }
+    void setDownloadsWindow(std::function<kelvane::DownloadsWindow *()> window)
+    {
+        m_downloads = std::move(window);
+    }
 
     const kelvane::LineList &settings() const { return m_settings; }
     QMdiArea *clientArea() const { return m_clientArea; }
@@ -93,7 +97,7 @@ private:
     QString m_openFileName;
     TAboutBox *m_aboutBox = nullptr;
     TForm2 *m_textWindow = nullptr;
-    kelvane::DownloadsWindow *m_downloads = nullptr;
+    std::function<kelvane::DownloadsWindow *()> m_downloads;
     ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
 

@@ -472,7 +472,7 @@ void TMDIChild::downloadRequested(QWebEngineDownloadRequest *download)
     // Both the download and this window may go while a question waits.
     QPointer<QWebEngineDownloadRequest> guard(download);
     QPointer<TMDIChild> self(this);
-    DownloadsWindow *const downloads = m_context.downloads;
+    const auto downloads = m_context.downloads;
     switch (m_downloadGate.request(m_clock.elapsed())) {
     case DownloadGate::Decision::Refuse:
         download->cancel();
@@ -495,8 +495,10 @@ void TMDIChild::downloadRequested(QWebEngineDownloadRequest *download)
     const bool accepted = askWhereToSave(download, window());
     if (self)
         m_downloadGate.asked(m_clock.elapsed());
-    if (accepted && guard && downloads)
-        downloads->add(download);
+    if (accepted && guard && downloads) {
+        if (DownloadsWindow *window = downloads())
+            window->add(download);
+    }
 }
 
 bool TMDIChild::mayDownloadSeveral()

@@ -37,8 +37,9 @@ struct PageContext
     // Makes a new page window for a link or script that asks for one.
     std::function<TMDIChild *()> newPageWindow;
     TForm2 *textWindow = nullptr;
-    // Where the downloads the user accepts are shown; without one, nowhere.
-    kelvane::DownloadsWindow *downloads = nullptr;
+    // Where the downloads the user accepts are shown, asked for at the first one;
+    // without it, nowhere.
+    std::function<kelvane::DownloadsWindow *()> downloads;
 };
 
 // One browsing window inside the frame.

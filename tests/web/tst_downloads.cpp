@@ -320,7 +320,7 @@ void TestDownloads::cleanup()
 TMDIChild *TestDownloads::newPage()
 {
     PageContext context;
-    context.downloads = m_downloads.get();
+    context.downloads = [this] { return m_downloads.get(); };
     auto *page = new TMDIChild(context);
     page->resize(600, 400);
     page->show();
@@ -734,14 +734,16 @@ const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonO
         TMDIChild *page = program.frame().newPageWindow();
         page->navigate(server.url(QStringLiteral("slow?total=1048576")));
         const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
-        kelvane::DownloadsWindow *downloads = program.windows()->Downloads.get();
+        // The downloads window is made at the first download.
+        const auto state = [&] {
+            kelvane::DownloadsWindow *downloads = program.windows()->Downloads.get();
+            return downloads ? stateOf(downloads) : QStringLiteral("(no downloads window)");
+        };
         const QString running = QStringLiteral("Загружается: 1,0 КБ из 1,0 МБ");
         if (!QTest::qWaitFor(
-                [&] { return QFileInfo(partial).size() == 1024 && stateOf(downloads) == running; },
+                [&] { return QFileInfo(partial).size() == 1024 && state() == running; },
                 engineTimeout))
-            return QJsonObject {
-                { "error", "the download never showed as running: " + stateOf(downloads) }
-            };
+            return QJsonObject { { "error", "the download never showed as running: " + state() } };
         report[QLatin1String("during")] = QJsonArray::fromStringList(entriesOf(downloadDir()));
         // The windows go as at the end of main(), then the application object.
     }
@@ -781,7 +783,7 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
     QJsonObject report;
     kelvane::DownloadsWindow downloads;
     PageContext context;
-    context.downloads = &downloads;
+    context.downloads = [&downloads] { return &downloads; };
     QList<Offered> seen;
     ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });
     auto page = std::make_unique<TMDIChild>(context);
