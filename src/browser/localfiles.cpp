@@ -92,12 +92,12 @@ bool opensUnrelatedWindows(const QUrl &opener)
     return opener.isLocalFile();
 }
 
-bool mayOpenUnrelated(const QUrl &target, bool userInitiated)
+bool mayOpenUnrelated(const QUrl &target)
 {
     if (target.isEmpty() || target.isLocalFile() || isEmptyPage(target))
         return true;
     const QString scheme = target.scheme();
-    return userInitiated && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 } // namespace kelvane

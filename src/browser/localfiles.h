@@ -19,8 +19,9 @@ void guardLocalFiles(QWebEngineProfile *profile);
 // open it. Whether the page showing opener is such a page.
 bool opensUnrelatedWindows(const QUrl &opener);
 
-// What such a page may have the new window show by itself: a local file or the empty
-// page; a web address only at the user's click, as the engine allows it.
-bool mayOpenUnrelated(const QUrl &target, bool userInitiated);
+// What such a page may have the window it opens at a click show: a local file, the
+// empty page or a web address; never what the engine would refuse a load the user
+// starts less than the page's own (data:, javascript:, blob:).
+bool mayOpenUnrelated(const QUrl &target);
 
 } // namespace kelvane

@@ -148,7 +148,7 @@ void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
     // A page from disk gets no handle on the windows it opens: the window loads the
     // address as one the user gives, and the page keeps a closed window.
     const bool unrelated = opensUnrelatedWindows(url());
-    if (unrelated && !mayOpenUnrelated(request.requestedUrl(), true))
+    if (unrelated && !mayOpenUnrelated(request.requestedUrl()))
         return;
     WebPage *page = m_newWindow ? m_newWindow() : nullptr;
     if (!page)
