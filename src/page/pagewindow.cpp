@@ -8,8 +8,11 @@
 #include "page/bookmarkpanel.h"
 #include "page/download.h"
 #include "page/downloads.h"
+#include "page/findbar.h"
 #include "page/pagedialogs.h"
+#include "page/pagemenu.h"
 #include "page/pagerequests.h"
+#include "page/printing.h"
 #include "page/questions.h"
 #include "page/splitter.h"
 #include "text/textwindow.h"
@@ -64,6 +67,9 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     middle->setObjectName(QStringLiteral("PageMiddle"));
     createPanel(middle);
     layout->addWidget(middle, 1);
+
+    m_findBar = new FindBar(WebBrowser1, body);
+    layout->addWidget(m_findBar);
 
     StatusBar1 = new QStatusBar(body);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -220,6 +226,9 @@ void TMDIChild::createPanel(QWidget *middle)
             deleteLater();
     });
     new PageDialogs(WebBrowser1->page(), m_questions, this);
+    m_printer = new PagePrinter(WebBrowser1, m_questions, this);
+    new PageMenu(WebBrowser1,
+                 { [this] { m_printer->print(); }, [this] { m_printer->saveAsPdf(); } }, this);
     // The engine sends these from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
             reportFailuresLater([this](const QString &url, bool topFrame) {

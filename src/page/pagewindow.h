@@ -25,6 +25,8 @@ class TWebBrowser;
 
 namespace kelvane {
 class DownloadsWindow;
+class FindBar;
+class PagePrinter;
 class PageQuestions;
 } // namespace kelvane
 
@@ -54,6 +56,7 @@ public:
     TWebBrowser *browser() const { return WebBrowser1; }
     // What the page asks its user is asked here, inside this window.
     kelvane::PageQuestions *questions() const { return m_questions; }
+    kelvane::FindBar *findBar() const { return m_findBar; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const;
@@ -130,4 +133,6 @@ private:
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_statusPanel = nullptr;
     kelvane::PageQuestions *m_questions = nullptr;
+    kelvane::FindBar *m_findBar = nullptr;
+    kelvane::PagePrinter *m_printer = nullptr;
 };
