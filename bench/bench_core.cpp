@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -186,8 +185,10 @@ BENCHMARK(BM_ValueOfMiss)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    // Sorted lists collate under the default locale; the bookmarks are Russian.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Sorted lists collate as the system does, read at the first use; the bookmarks are
+    // Russian.
+    qunsetenv("LC_ALL");
+    qputenv("LC_COLLATE", "ru_RU.UTF-8");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -53,6 +54,10 @@ Q_SIGNALS:
     // A download the page started: accept or cancel it before returning, or the
     // engine drops it.
     void downloadRequested(QWebEngineDownloadRequest *download);
+    // The user asked for the page's menu (a right click, the menu key) at this point of the
+    // view; what it is about is the view's lastContextMenuRequest(). No menu is shown unless
+    // a receiver shows one.
+    void contextMenuRequested(const QPoint &position);
 
 private:
     void pageNavigationRequested(const QUrl &url, bool isMainFrame);

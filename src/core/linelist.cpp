@@ -4,6 +4,8 @@
 #include "core/failure.h"
 #include "core/savefile.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -13,7 +15,9 @@ namespace kelvane {
 LineList::LineList(Order order, QObject *parent) : QAbstractListModel(parent), m_order(order)
 {
     if (isSorted()) {
-        m_collator = std::make_unique<QCollator>();
+        // The user's own order, not the program's: the default locale is Russian for the
+        // engine's sake, and would sort every list the Russian way.
+        m_collator = std::make_unique<QCollator>(QLocale::system().collation());
         m_collator->setCaseSensitivity(Qt::CaseInsensitive);
     }
 }

@@ -18,6 +18,7 @@ class LineList : public QAbstractListModel
     Q_OBJECT
 
 public:
+    // Sorted: ignoring letter case, in the order of the system's collation (LC_COLLATE).
     enum class Order { Unsorted, Sorted };
 
     explicit LineList(Order order = Order::Unsorted, QObject *parent = nullptr);

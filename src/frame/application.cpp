@@ -7,12 +7,10 @@
 #include "text/textwindow.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
+#include "ui/language.h"
 #include "version.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QProxyStyle>
-#include <QTranslator>
 
 namespace kelvane {
 namespace {
@@ -31,16 +29,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-void installQtTranslation(QCoreApplication *app)
-{
-    auto *translator = new QTranslator(app);
-    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
 
 } // namespace
 
@@ -63,7 +51,7 @@ Application::Application(int &argc, char **argv) : QApplication(prepareApplicati
     setWindowIcon(applicationIcon());
     // Lets the desktop match our windows with kelvane.desktop (its icon, its name).
     setDesktopFileName(QStringLiteral("kelvane"));
-    installQtTranslation(this);
+    speakRussian(this);
     if (!codepage::isAvailable())
         qWarning("Windows-1251 is not available: non-ASCII text will be shown as Latin-1");
 }

@@ -12,7 +12,7 @@ namespace kelvane {
 
 class DownloadsWindow;
 
-// The application object: the program's title, Qt's own texts in Russian,
+// The application object: the program's title, Qt's and the engine's texts in Russian,
 // and the last net for a failure that escaped its handler.
 class Application : public QApplication
 {

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QMenu;
+class QPoint;
+class QWebEngineContextMenuRequest;
 class TWebBrowser;
 
 namespace kelvane {
@@ -24,6 +27,10 @@ public:
     PageMenu(TWebBrowser *browser, Commands commands, QObject *parent);
 
 private:
+    void show(const QPoint &position);
+    // The menu for what the request is about, not yet shown; the caller owns it.
+    QMenu *createMenu(const QWebEngineContextMenuRequest &request);
+
     TWebBrowser *m_browser = nullptr;
     Commands m_commands;
 };

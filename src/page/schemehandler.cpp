@@ -113,7 +113,8 @@ QStringList idsIn(const QString &value)
 QString nameOf(const QString &path)
 {
     const QHash<QString, QString> entry = readGroup(path, QStringLiteral("Desktop Entry"));
-    const QString locale = QLocale().name();
+    // The user's language is the system's: the default locale is the program's Russian.
+    const QString locale = QLocale::system().name();
     for (const QString &key : { QStringLiteral("Name[%1]").arg(locale),
                                 QStringLiteral("Name[%1]").arg(locale.section(u'_', 0, 0)),
                                 QStringLiteral("Name[ru]"), QStringLiteral("Name") }) {

@@ -41,12 +41,6 @@ using namespace kelvane::test;
 
 namespace {
 
-// Sorted lists collate under the default locale; every process of this test pins the same one.
-void pinLocale()
-{
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-}
-
 QString programDir()
 {
     return QCoreApplication::applicationDirPath();
@@ -130,7 +124,6 @@ QString nobodySetupProblem(const QJsonObject &request)
 
 const ChildRole pageWindowRole("page window", [](const QJsonObject &request) {
     Application app(childArgc(), childArgv());
-    pinLocale();
     if (request[QLatin1String("nobody")].toBool()) {
         const QString problem = nobodySetupProblem(request);
         if (!problem.isEmpty())
@@ -333,7 +326,6 @@ const char seedVariable[] = "KELVANE_TEST_SEED";
 
 const ChildRole killSaverRole("kill saver", [](const QJsonObject &request) {
     QCoreApplication app(childArgc(), childArgv());
-    pinLocale();
     SaverLists lists;
     return killOneSaver(lists, request[QLatin1String("round")].toInt(),
                         request[QLatin1String("wait")].toInt(),
@@ -374,7 +366,6 @@ private:
 
 void TestBookmarks::initTestCase()
 {
-    pinLocale();
     m_file = BookmarkFile::defaultFileName();
 }
 

@@ -4,6 +4,7 @@
 #include "core/savefile.h"
 
 #include "support/child.h"
+#include "support/collation.h"
 #include "support/files.h"
 
 #include <QAbstractItemModelTester>
@@ -64,8 +65,13 @@ class tst_Core : public QObject
     Q_OBJECT
 
 public:
-    // A child run hands over to its role before QTest makes the application object.
-    static void initMain() { runChildRoleIfAsked(); }
+    // A child run hands over to its role before QTest makes the application object; the
+    // test itself collates the Russian way, and its children as each case says.
+    static void initMain()
+    {
+        runChildRoleIfAsked();
+        collateAsRussian();
+    }
 
 private Q_SLOTS:
     void initTestCase();
@@ -109,6 +115,8 @@ private Q_SLOTS:
     void sortedLoad_data();
     void sortedLoad();
     void sortedListSurvivesSaveAndLoad();
+    void sortOrderIsTheSystems_data();
+    void sortOrderIsTheSystems();
 
     void modelFollowsTheList();
 };
@@ -117,9 +125,10 @@ void tst_Core::initTestCase()
 {
     QVERIFY2(codepage::isAvailable(), "no Windows-1251 codec: every byte test below is moot");
 
-    // Sorted lists collate under the default locale; pin it so that the orders below hold.
+    // Sorted lists collate as the system does, pinned in initMain; the default locale is
+    // Russian, as in the program, where it is set for the engine.
+    QCOMPARE(QLocale::system().collation().language(), QLocale::Russian);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QCOMPARE(QCollator().locale().language(), QLocale::Russian);
 }
 
 void tst_Core::codepageRoundTripsEveryByte()
@@ -724,6 +733,103 @@ void tst_Core::sortedAdd()
         at = list.add(line);
     QCOMPARE(list.lines(), sorted);
     QCOMPARE(at, lastIndex);
+}
+
+namespace {
+
+// The lines as a sorted list orders them, in a process of the locale the parent gave it,
+// with the program's Russian default locale set.
+const ChildRole sortLines("sort lines", [](const QJsonObject &request) {
+    QCoreApplication app(childArgc(), childArgv());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    LineList list(LineList::Order::Sorted);
+    for (const QString &line : stringsOf(request[QLatin1String("lines")]))
+        list.add(cp(line));
+    QStringList sorted;
+    for (const QByteArray &line : list.lines())
+        sorted << codepage::decode(line);
+    return QJsonObject { { "sorted", QJsonArray::fromStringList(sorted) } };
+});
+
+// Environment variables set for as long as it lives; an empty value unsets one.
+class EnvironmentChange
+{
+public:
+    explicit EnvironmentChange(const QList<std::pair<const char *, QByteArray>> &changes)
+    {
+        for (const auto &[name, value] : changes) {
+            m_previous.append({ name, qEnvironmentVariableIsSet(name),
+                                qgetenv(name) });
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~EnvironmentChange()
+    {
+        for (const Previous &p : m_previous) {
+            if (p.set)
+                qputenv(p.name, p.value);
+            else
+                qunsetenv(p.name);
+        }
+    }
+    EnvironmentChange(const EnvironmentChange &) = delete;
+    EnvironmentChange &operator=(const EnvironmentChange &) = delete;
+
+private:
+    struct Previous
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QList<Previous> m_previous;
+};
+
+} // namespace
+
+// The program sets Russian as its default locale, which a default-made collator would
+// follow: the bookmarks must keep the order of the user's own locale. The system locale
+// is read once, as a process starts, so each case runs in a child of its own.
+void tst_Core::sortOrderIsTheSystems_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("all");
+    QTest::addColumn<QByteArray>("collate");
+    QTest::addColumn<QStringList>("sorted");
+
+    // C.UTF-8 orders by code point, letter case aside: Latin first, ё after я.
+    const QStringList byCodePoint { "abc", "Abd", "zebra", "Банан", "яблоко", "ёлка" };
+    // Russian puts Cyrillic first, ё after е.
+    const QStringList russian { "Банан", "ёлка", "яблоко", "abc", "Abd", "zebra" };
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray()
+                             << byCodePoint;
+    QTest::newRow("ru_RU.UTF-8") << QByteArray("ru_RU.UTF-8") << QByteArray("ru_RU.UTF-8")
+                                 << QByteArray() << russian;
+    QTest::newRow("LANG ru_RU.UTF-8 alone")
+        << QByteArray("ru_RU.UTF-8") << QByteArray() << QByteArray() << russian;
+    // The collation is the user's choice of its own.
+    QTest::newRow("C.UTF-8, collation ru_RU.UTF-8")
+        << QByteArray("C.UTF-8") << QByteArray() << QByteArray("ru_RU.UTF-8") << russian;
+    QTest::newRow("ru_RU.UTF-8, collation C.UTF-8")
+        << QByteArray("ru_RU.UTF-8") << QByteArray() << QByteArray("C.UTF-8") << byCodePoint;
+}
+
+void tst_Core::sortOrderIsTheSystems()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, all);
+    QFETCH(QByteArray, collate);
+    QFETCH(QStringList, sorted);
+
+    const EnvironmentChange environment(
+        { { "LANG", lang }, { "LC_ALL", all }, { "LC_COLLATE", collate } });
+    const QStringList added { "zebra", "Банан", "abc", "ёлка", "яблоко", "Abd" };
+    const ChildRun run = sortLines.run({ { "lines", QJsonArray::fromStringList(added) } });
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(stringsOf(run.report["sorted"]), sorted);
 }
 
 // The history and the bookmarks keep one line of each address: every line equal

@@ -829,7 +829,6 @@ void TestPage::closedWindowIsDestroyed()
 
 void TestPage::bookmarkAddReplacesAndSorts()
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     TMDIChild *page = newPage();
     QComboBox *box = addressBox(page);
     QAction *add = child<QAction>(page, "N4");
@@ -844,7 +843,6 @@ void TestPage::bookmarkAddReplacesAndSorts()
     QCOMPARE(bookmarksOf(page), QStringList({ "", "ёлка", "ябоко", "ABC", "Bcd", "x?y" }));
     QCOMPARE(readFile(bookmarkFile()),
              "\r\n" + codepage::encode(u"ёлка\r\nябоко\r\n") + "ABC\r\nBcd\r\nx?y\r\n");
-    QLocale::setDefault(QLocale::c());
 }
 
 void TestPage::bookmarkRemoveAndActivation()

@@ -144,8 +144,6 @@ void TestSoak::initTestCase()
                        .toUtf8());
     }
     QFile::remove(kelvane::BookmarkFile::defaultFileName());
-    // The bookmark order is the collation's: pin it.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_program = std::make_unique<Program>(QByteArray());
     QVERIFY(m_program->start());
 
@@ -163,7 +161,6 @@ void TestSoak::cleanupTestCase()
 {
     m_program.reset();
     QFile::remove(kelvane::BookmarkFile::defaultFileName());
-    QLocale::setDefault(QLocale::c());
 }
 
 void TestSoak::openAndClosePageWindows()

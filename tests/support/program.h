@@ -9,6 +9,7 @@
 #include "frame/mainform.h"
 #include "page/pagewindow.h"
 #include "support/child.h"
+#include "support/collation.h"
 #include "support/files.h"
 #include "support/widgets.h"
 
@@ -92,9 +93,11 @@ inline bool typeAddress(TMDIChild *page, const QString &address, int timeoutMs =
 
 // QTEST_MAIN with the program's own application object, so that the tests run under
 // what the program runs under; a child run hands over to its role before it is made.
+// Every process of such a test sorts its bookmarks the Russian way.
 #define KELVANE_PROGRAM_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        kelvane::test::collateAsRussian();                                                         \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         kelvane::Application app(argc, argv);                                                      \
         TestObject test;                                                                           \
