@@ -20,8 +20,7 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view);
     // The engine's own menu offers tabs and tools this program lacks: its owner shows one.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this,
-            &TWebBrowser::contextMenuRequested);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &TWebBrowser::contextMenuRequested);
     connect(m_page, &WebPage::navigationRequested, this, &TWebBrowser::pageNavigationRequested);
     connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
     // The engine asks nothing before it shows an empty page, whether Back, a link or a

@@ -1,5 +1,6 @@
 #include "page/pagemenu.h"
 
+#include "browser/localfiles.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 
@@ -18,6 +19,14 @@ constexpr QWebEnginePage::WebAction unfitting[] = {
     QWebEnginePage::OpenLinkInNewBackgroundTab,
     QWebEnginePage::InspectElement,
 };
+
+// The engine shows a page's source in a new window, which a page from disk may not open
+// with that address: the entry would do nothing there.
+bool showsSource(const QUrl &page)
+{
+    return !opensUnrelatedWindows(page)
+        || mayOpenUnrelated(QUrl(QStringLiteral("view-source:") + page.toString()));
+}
 
 // The menu of the page itself, not of a link, a picture or a sound in it, a field or a
 // selection.
@@ -43,8 +52,16 @@ QMenu *PageMenu::createMenu(const QWebEngineContextMenuRequest &request)
     QMenu *menu = m_browser->view()->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
     menu->setSeparatorsCollapsible(true);
+    WebPage *page = m_browser->page();
     for (const QWebEnginePage::WebAction action : unfitting)
-        menu->removeAction(m_browser->page()->action(action));
+        menu->removeAction(page->action(action));
+    if (!showsSource(page->url()))
+        menu->removeAction(page->action(QWebEnginePage::ViewSource));
+    // The link's own entries follow the page's without a line between them.
+    const QList<QAction *> entries = menu->actions();
+    const qsizetype link = entries.indexOf(page->action(QWebEnginePage::OpenLinkInNewWindow));
+    if (link > 0 && !entries[link - 1]->isSeparator())
+        menu->insertSeparator(entries[link]);
 
     if (isAboutThePage(request)) {
         // The commands open their dialogs once the menu has gone.
@@ -57,8 +74,8 @@ QMenu *PageMenu::createMenu(const QWebEngineContextMenuRequest &request)
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("Печать...")), &QAction::triggered, this,
                 later(m_commands.print));
-        connect(menu->addAction(QStringLiteral("Сохранить как PDF...")), &QAction::triggered,
-                this, later(m_commands.saveAsPdf));
+        connect(menu->addAction(QStringLiteral("Сохранить как PDF...")), &QAction::triggered, this,
+                later(m_commands.saveAsPdf));
     }
     return menu;
 }

@@ -758,8 +758,7 @@ public:
     explicit EnvironmentChange(const QList<std::pair<const char *, QByteArray>> &changes)
     {
         for (const auto &[name, value] : changes) {
-            m_previous.append({ name, qEnvironmentVariableIsSet(name),
-                                qgetenv(name) });
+            m_previous.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
             if (value.isEmpty())
                 qunsetenv(name);
             else
