@@ -48,9 +48,9 @@ PageMenu::PageMenu(TWebBrowser *browser, Commands commands, QObject *parent)
 
 QMenu *PageMenu::createMenu(const QWebEngineContextMenuRequest &request)
 {
-    // The engine's menu for what was clicked, its entries the page's own actions.
+    // The engine's menu for what was clicked, its entries the page's own actions; it goes
+    // when it closes.
     QMenu *menu = m_browser->view()->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose, false);
     menu->setSeparatorsCollapsible(true);
     WebPage *page = m_browser->page();
     for (const QWebEnginePage::WebAction action : unfitting)
@@ -91,7 +91,6 @@ void PageMenu::show(const QPoint &position)
         delete menu;
         return;
     }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(view->mapToGlobal(position));
 }
 

@@ -28,7 +28,7 @@ public:
 
 private:
     void show(const QPoint &position);
-    // The menu for what the request is about, not yet shown; the caller owns it.
+    // The menu for what the request is about, not yet shown; it deletes itself once closed.
     QMenu *createMenu(const QWebEngineContextMenuRequest &request);
 
     TWebBrowser *m_browser = nullptr;

@@ -34,7 +34,8 @@ const QByteArray menuPage = "<!doctype html><title>Меню</title><body style='
                             "<div id=blank style='height:100px'></div>"
                             "<p><a id=link href='/target'>Ссылка</a></p>"
                             "<p><img id=image src='/picture.png' width=60 height=40></p>"
-                            "<p><input id=field value='Поле'></p></body>";
+                            "<p><input id=field value='Поле'></p>"
+                            "<p id=words>Выделенные слова</p></body>";
 
 QByteArray picture()
 {
@@ -217,33 +218,37 @@ void TestRussian::menuEntries_data()
 {
     QTest::addColumn<bool>("fromDisk");
     QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("selected"); // the element's text selected first
     QTest::addColumn<QStringList>("entries");
 
     const QStringList pageEntries { "Назад", "Вперёд", "Перезагрузить", "Сохранить страницу" };
-    QTest::newRow("page") << false << "blank"
+    QTest::newRow("page") << false << "blank" << false
                           << pageEntries
             + QStringList { "Исходный код страницы", "Печать...", "Сохранить как PDF..." };
     QTest::newRow("page from disk")
-        << true << "blank" << pageEntries + QStringList { "Печать...", "Сохранить как PDF..." };
-    QTest::newRow("link") << false << "link"
+        << true << "blank" << false
+        << pageEntries + QStringList { "Печать...", "Сохранить как PDF..." };
+    QTest::newRow("link") << false << "link" << false
                           << pageEntries
             + QStringList { "Открыть ссылку в новом окне", "Сохранить ссылку",
                             "Скопировать адрес ссылки" };
-    QTest::newRow("image") << false << "image"
+    QTest::newRow("image") << false << "image" << false
                            << pageEntries
             + QStringList { "Сохранить изображение", "Скопировать изображение",
                             "Скопировать адрес изображения" };
-    QTest::newRow("text field") << false << "field"
+    QTest::newRow("text field") << false << "field" << false
                                 << QStringList { "Отменить",    "Повторить",
                                                  "Вырезать",    "Копировать",
                                                  "Вставить",    "Вставить с соответствием стилю",
                                                  "Выделить всё" };
+    QTest::newRow("selected text") << false << "words" << true << QStringList { "Копировать" };
 }
 
 void TestRussian::menuEntries()
 {
     QFETCH(bool, fromDisk);
     QFETCH(QString, id);
+    QFETCH(bool, selected);
     QFETCH(QStringList, entries);
 
     TMDIChild *page = newPage();
@@ -253,6 +258,13 @@ void TestRussian::menuEntries()
         QVERIFY(writeFile(address, menuPage));
     }
     QVERIFY(typeAddress(page, address, engineTimeout));
+    if (selected) {
+        const QString select =
+            QStringLiteral("getSelection().selectAllChildren(document.getElementById('%1'));"
+                           " getSelection().toString()")
+                .arg(id);
+        QVERIFY(!evaluate(page->browser()->page(), select).toString().isEmpty());
+    }
     QMenu *menu = menuAt(page->browser()->view(), id);
     QVERIFY(menu);
     const QStringList shown = entriesOf(menu);
