@@ -103,19 +103,25 @@ QPageLayout PagePrinter::defaultPdfLayout()
 
 QString PagePrinter::suggestedPdfName(const QString &title, const QString &address)
 {
-    QString name = title.trimmed();
-    if (name.isEmpty()) {
-        const QUrl url(address);
-        name = url.fileName().isEmpty() ? url.host() : url.fileName();
-    }
-    // A title is no path: its slashes are kept apart, not taken for folders.
-    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    // A title is no path: its slashes are kept apart, not taken for folders, and it names
+    // no hidden file.
+    const auto plain = [](QString name) {
+        name.replace(QLatin1Char('/'), QLatin1Char('-'))
+            .replace(QLatin1Char('\\'), QLatin1Char('-'));
+        qsizetype start = 0;
+        while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
+            ++start;
+        return name.mid(start).trimmed();
+    };
+    QString name = plain(title);
+    const QUrl url(address);
+    if (name.isEmpty() && (url.isLocalFile() || !url.host().isEmpty()))
+        name = plain(url.fileName().isEmpty() ? url.host() : url.fileName());
+    if (name.isEmpty())
+        name = QStringLiteral("страница");
     if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         name += QLatin1String(".pdf");
-    name = downloadFileName(name);
-    return name == QLatin1String("download") || name.startsWith(QLatin1Char('.'))
-        ? QStringLiteral("страница.pdf")
-        : name;
+    return downloadFileName(name);
 }
 
 void PagePrinter::print()
