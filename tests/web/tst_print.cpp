@@ -373,13 +373,22 @@ void TestPrint::unwritableFolderSaysWhy()
 }
 
 // Printing shows the system's print dialog, in Russian, modal to the frame only;
-// cancelled, nothing is printed, and the next print shows it again.
+// cancelled, nothing is printed and nothing said, and the next print shows it again.
 void TestPrint::printDialogRussianAndCancel()
 {
     Program program { QByteArray() };
     QVERIFY(program.start());
     TMDIChild *page = program.frame().newPageWindow();
     QVERIFY(typeAddress(page, m_server.url(QStringLiteral("page")), engineTimeout));
+
+    // The dialog holds up nothing but the frame: the call returns with it shown, and the
+    // page goes on meanwhile.
+    printerOf(page)->print();
+    QWidget *shown = QApplication::activeModalWidget();
+    QVERIFY(qobject_cast<QPrintDialog *>(shown));
+    QCOMPARE(evaluate(page->browser()->page(), QStringLiteral("document.title = 'идёт'")),
+             QVariant(QStringLiteral("идёт")));
+    QVERIFY(shown->isVisible());
 
     QString title;
     QWidget *parent = nullptr;
@@ -396,7 +405,6 @@ void TestPrint::printDialogRussianAndCancel()
                                        buttons << b->text();
                                },
                                Qt::Key_Escape));
-    printerOf(page)->print();
     QTRY_COMPARE_WITH_TIMEOUT(answerer.handled(), 1, engineTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!printerOf(page)->busy(), engineTimeout);
     QCOMPARE(answerer.names(), QStringList { QStringLiteral("PrintDialog") });
