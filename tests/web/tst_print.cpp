@@ -63,7 +63,8 @@ QByteArray tinyPdf()
     return out;
 }
 
-// "page": a titled page; "doc.pdf": a PDF document; "loop": a page calling print() every
+// "page": a titled page; "doc.pdf": a PDF document; "attached.pdf": the same, sent as an
+// attachment; "loop": a page calling print() every
 // 10 ms for as long as it is shown; "other": a plain page.
 void routePages(WebServer &server)
 {
@@ -73,6 +74,13 @@ void routePages(WebServer &server)
     server.route("doc.pdf", [](const Request &) {
         Reply reply;
         reply.headers = "Content-Type: application/pdf\r\n";
+        reply.body = tinyPdf();
+        return reply;
+    });
+    server.route("attached.pdf", [](const Request &) {
+        Reply reply;
+        reply.headers = "Content-Type: application/pdf\r\n"
+                        "Content-Disposition: attachment; filename=\"attached.pdf\"\r\n";
         reply.body = tinyPdf();
         return reply;
     });
@@ -172,6 +180,7 @@ private Q_SLOTS:
     void printDialogRussianAndCancel();
     void printToFile();
     void pdfShownInPage();
+    void attachedPdfIsDownloaded();
     void printLoopDoesNotTrap();
     void suggestedName_data();
     void suggestedName();
@@ -483,6 +492,20 @@ void TestPrint::pdfShownInPage()
     QCOMPARE(offered.name, QStringLiteral("doc.pdf"));
     QVERIFY(readFile(QDir(downloadDir()).filePath(QStringLiteral("doc.pdf"))).startsWith("%PDF"));
     QCOMPARE(downloads.count(), 0);
+}
+
+// A PDF the server sends as an attachment is a download, as before: the user is asked
+// where to save it.
+void TestPrint::attachedPdfIsDownloaded()
+{
+    ModalAnswerer answerer;
+    TMDIChild *page = newPage(QString());
+    QSignalSpy downloads(page->browser(), &TWebBrowser::downloadRequested);
+    QVERIFY(downloads.isValid());
+    page->navigate(m_server.url(QStringLiteral("attached.pdf")));
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.handled(), 1, engineTimeout);
+    QCOMPARE(answerer.seen().constFirst().type, QStringLiteral("QFileDialog"));
+    QCOMPARE(downloads.count(), 1);
 }
 
 // A page calling print() over and over gets one print dialog at a time, and after the user
