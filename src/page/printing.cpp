@@ -142,9 +142,9 @@ void PagePrinter::print()
     dialog->open();
 }
 
-// The page's own requests to print (window.print() from a script, the PDF viewer's print
-// button), paced as Chromium paces a script's print(): the first is shown at once; after
-// a print dialog a page opened has closed, the page's next request is ignored for 2 s,
+// The page's own requests to print (window.print() from a script; the engine passes on
+// every one, however often), paced as Chromium paces a script's print(): the first is shown at
+// once; after a print dialog a page opened has closed, the page's next request is ignored for 2 s,
 // three times over, then for 4, 8, 16 and at most 32 s; once the user has printed, the
 // page's requests are taken at once again. A page calling print() in a loop thus leaves
 // the user that long between its dialogs to leave it. Never more than one dialog.

@@ -18,8 +18,8 @@ namespace kelvane {
 class PageQuestions;
 
 // Prints the page of one page window, or saves it as a PDF file; what it reports is
-// shown inside that window. The page's own requests to print (a script's window.print(),
-// the PDF viewer's print button) take the same way as print().
+// shown inside that window. The page's own requests to print (a script's window.print())
+// take the same way as print().
 class PagePrinter : public QObject
 {
     Q_OBJECT
