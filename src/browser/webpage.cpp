@@ -64,6 +64,7 @@ void setUpProfile()
         guardLocalFiles(profile);
         profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
         profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+        profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
         return true;
     }();
     Q_UNUSED(done);
