@@ -340,6 +340,8 @@ void TMDIChild::ToolButton2Click()
 
 void TMDIChild::ToolButton3Click()
 {
+    if (m_printer->printing())
+        return;
     WebBrowser1->Stop();
 }
 

@@ -36,6 +36,9 @@ public:
     // A print or a save is under way: from its dialog until the page is printed or the
     // file written.
     bool busy() const { return m_dialog || m_job != Job::None; }
+    // The engine is preparing the page for a printer: stopping the page now would crash
+    // it (Qt 6.4.2).
+    bool printing() const { return m_job == Job::Printing; }
 
     // The page layout a PDF is saved with: A4 or, where the system's locale measures in
     // inches, Letter; portrait, with margins of 10 mm.
