@@ -51,7 +51,7 @@ FindBar::FindBar(TWebBrowser *browser, QWidget *parent) : QWidget(parent), m_bro
     m_field->setMaximumWidth(220);
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_label->setBuddy(m_field);
-    row->addWidget(m_field, 1);
+    row->addWidget(m_field, 10);
 
     // Clicked with the mouse, none of the bar's controls takes the focus from the field,
     // so that Enter goes on searching; Tab still reaches each.
@@ -81,6 +81,10 @@ FindBar::FindBar(TWebBrowser *browser, QWidget *parent) : QWidget(parent), m_bro
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("FindCount"));
     m_count->setTextFormat(Qt::PlainText);
+    // Room for what it usually says, so that the field does not move as the count changes.
+    const QFontMetrics metrics = m_count->fontMetrics();
+    m_count->setMinimumWidth(qMax(metrics.horizontalAdvance(QStringLiteral("Не найдено")),
+                                  metrics.horizontalAdvance(QStringLiteral("888 из 888"))));
     row->addSpacing(4);
     row->addWidget(m_count);
     row->addStretch(1);

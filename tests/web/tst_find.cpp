@@ -183,8 +183,13 @@ void TestFind::stepsThroughMatches()
     QCOMPARE(QApplication::focusWidget(), field());
     QCOMPARE(count(), QString());
 
-    // Typing is enough; the first match is the active one.
-    type(field(), QStringLiteral("кошка"));
+    // Typing is enough; the first match is the active one. A search overtaken by the
+    // next letter says nothing, though the engine answers it with "no match".
+    for (const QChar c : QStringLiteral("кошка")) {
+        type(field(), QString(c));
+        QVERIFY2(count() != QStringLiteral("Не найдено"), qPrintable(field()->text()));
+        QVERIFY(isWhite(fieldColour(field())));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("1 из 17"), engineTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(markedPixels(m_page->browser()->view()) > 0, engineTimeout);
 
@@ -311,6 +316,13 @@ void TestFind::closing()
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("2 из 17"), engineTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(markedPixels(view) > 0, engineTimeout);
 
+    // Escape means more in the program; inside the bar it is the bar's.
+    QAction elsewhere;
+    elsewhere.setShortcut(Qt::Key_Escape);
+    elsewhere.setShortcutContext(Qt::ApplicationShortcut);
+    frame().addAction(&elsewhere);
+    QSignalSpy taken(&elsewhere, &QAction::triggered);
+
     if (how == QLatin1String("field")) {
         QTest::keyClick(field(), Qt::Key_Escape);
     } else if (how == QLatin1String("case box")) {
@@ -322,6 +334,8 @@ void TestFind::closing()
         QTest::mouseClick(child<QToolButton>(m_page, "FindClose"), Qt::LeftButton);
     }
     QVERIFY(bar->isHidden());
+    QCOMPARE(taken.count(), 0);
+    frame().removeAction(&elsewhere);
     // The focus is in the page again, and its marks are gone; the active match is left
     // selected, as a browser leaves it.
     QVERIFY(view->focusProxy());
