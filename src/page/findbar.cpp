@@ -165,8 +165,8 @@ void FindBar::search(Direction direction, Session session)
     const int request = ++m_request;
     QWebEnginePage *page = m_browser->page();
     const QString text = m_field->text();
-    // An empty text ends the engine's search, and with it the highlight. Its last match
-    // is left selected in the page.
+    // An empty text ends the engine's search and its highlight, and leaves its last match
+    // selected in the page; a search made again starts from that selection.
     if (text.isEmpty() || session == Session::Again)
         page->findText(QString());
     if (text.isEmpty()) {
@@ -187,10 +187,10 @@ void FindBar::search(Direction direction, Session session)
         page->findText(text, flags, show);
         return;
     }
-    // A new search after the end of one starts at the match left selected, and in any
-    // letter case skips it: one step back and one forward land on that match again, or
-    // on the next one that matches. (In the letters' case the engine is less regular:
-    // the step forward may pass the selected match by one.) The step back is not shown.
+    // The engine's new search skips the selected match itself, so one step back and one
+    // forward land on that match again, or on the next one that matches. (Searching in
+    // the letters' case, the step back does not skip it, and the active match moves on
+    // by one.) The step back is not shown.
     page->findText(text, flags | QWebEnginePage::FindBackward,
                    [self, request, text, flags, show](const QWebEngineFindTextResult &back) {
                        if (!self || self->m_request != request)
