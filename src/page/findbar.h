@@ -2,6 +2,11 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWebEngineFindTextResult;
 class TWebBrowser;
 
 namespace kelvane {
@@ -24,8 +29,35 @@ public:
     // Hides the bar, clears the page's highlight and gives the focus back to the page.
     void closeBar();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    enum class Direction { Forward, Backward };
+    // What a search starts from. The engine's new search goes on from its present match,
+    // as text typed into the field refines what was found; a continued one steps to the
+    // next match. Searched again (another letter case, the bar opened again), the match
+    // found last stays the active one while it still matches.
+    enum class Session { New, Continued, Again };
+
+    void search(Direction direction, Session session);
+    void showResult(const QWebEngineFindTextResult &result);
+    // No count and no verdict: nothing searched, or the page they were about is gone.
+    void clearResult();
+    void setNotFound(bool notFound);
+
     TWebBrowser *m_browser = nullptr;
+    QLabel *m_label = nullptr;
+    QLineEdit *m_field = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QCheckBox *m_caseSensitive = nullptr;
+    QLabel *m_count = nullptr;
+    QToolButton *m_close = nullptr;
+    // Counts the searches asked for; only the answer to the last one is shown, as the
+    // engine answers a search that a newer one overtook with "no match".
+    int m_request = 0;
 };
 
 } // namespace kelvane
