@@ -141,9 +141,9 @@ QUrl localFileUrl(const QString &name)
 
 // The local file or folder an address names, if it names one whatever else it might be:
 // a text that names an existing one whole is that one, "#" and "?" in its name included;
-// else, as a browser reads a file URL, the longest start before a "?" or "#" that names
-// an existing one is that one, and the rest its query and fragment. Anything else that
-// starts as a path ("/", "./", "../") is the file of that whole name.
+// else the longest start before a "?" or "#" that names an existing one is that one, and
+// the rest its query and fragment, as in the file URL reported for such a page. Anything
+// else that starts as a path ("/", "./", "../") is the file of that whole name.
 std::optional<QUrl> localUrl(const QString &address)
 {
     if (existsLocally(address))

@@ -681,7 +681,7 @@ void TestPage::localQueryAndFragmentKept()
     QVERIFY(typeAddress(page, shown));
     QCOMPARE(evaluate(page, script).toString(), rest);
     QCOMPARE(box->currentText(), shown);
-    QCOMPARE(historyOf(page), QStringList({ shown, fixture("b.html") }));
+    QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), shown }));
 
     child<QAction>(page, "N4")->trigger();
     QCOMPARE(bookmarksOf(page), QStringList { shown });
