@@ -128,13 +128,14 @@ QWebEngineProfile *makeProfile()
 
 // Its downloads routed, what a page from disk may fetch by itself guarded, the features
 // that ask first (a video's full-screen button is granted, a screen share is a question)
-// on, and the sites told the user reads Russian first.
+// on, the engine's own PDF viewer on, and the sites told the user reads Russian first.
 void setUp(QWebEngineProfile *profile)
 {
     DownloadRouter::instance();
     guardLocalFiles(profile);
     profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     profile->setHttpAcceptLanguage(acceptedLanguages());
 }
 
