@@ -32,12 +32,17 @@ struct InEmptyDir
     ~InEmptyDir() { FUZZ_CHECK(::chdir(startDir.constData()) == 0); }
 };
 
-// A URL that is reported as a web address and can be typed back. Local files
-// are shown as plain paths, which are not meant to come back as URLs.
-bool webAddress(const QUrl &url)
+// A URL that is reported as an address to be typed back: a web address, or a local
+// file with a query or fragment, which is shown as a file URL. Other local files are
+// shown as plain paths, which are not meant to come back as URLs. The engine's file
+// URLs always have an absolute path; "file:1///x" would pass for a host and port.
+bool typedBack(const QUrl &url)
 {
-    return url.isValid() && !url.isEmpty() && !url.scheme().isEmpty()
-        && !url.host(QUrl::FullyEncoded).isEmpty() && !url.isLocalFile();
+    if (!url.isValid() || url.isEmpty() || url.scheme().isEmpty())
+        return false;
+    if (url.isLocalFile())
+        return (url.hasQuery() || url.hasFragment()) && url.path().startsWith(u'/');
+    return !url.host(QUrl::FullyEncoded).isEmpty();
 }
 
 void checkRoundTrip(const QUrl &url)
@@ -47,7 +52,7 @@ void checkRoundTrip(const QUrl &url)
     const QString shown = kelvane::shownAddress(address);
     FUZZ_CHECK(shown.size() <= 2049);
     FUZZ_CHECK(shown == address || address.startsWith(shown.chopped(1)));
-    if (!webAddress(url))
+    if (!typedBack(url))
         return;
     // No user name or password is shown, and cleaning the address finds none.
     FUZZ_CHECK(kelvane::withoutUserInfo(address) == address);

@@ -2,6 +2,7 @@
 
 #include "browser/localfiles.h"
 #include "browser/pageuser.h"
+#include "browser/profile.h"
 #include "core/address.h"
 
 #include <QAuthenticator>
@@ -9,7 +10,6 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
 namespace kelvane {
@@ -18,8 +18,10 @@ DownloadRouter *DownloadRouter::instance()
 {
     // A child of the profile, which goes at the very end, after every page and download.
     static QPointer<DownloadRouter> router;
-    if (!router)
-        router = new DownloadRouter(QWebEngineProfile::defaultProfile());
+    // Making the profile makes the router too.
+    QWebEngineProfile *profile = browserProfile();
+    if (!router && profile)
+        router = new DownloadRouter(profile);
     return router;
 }
 
@@ -53,29 +55,11 @@ bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
         || profile->urlSchemeHandler(scheme.toLatin1());
 }
 
-// The profile every page shares is set up once, with the first page: its downloads
-// routed, what a page from disk may fetch by itself guarded, and the features that ask
-// first (a video's full-screen button is granted, a screen share is a question) on.
-void setUpProfile()
-{
-    static const bool done = [] {
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        DownloadRouter::instance();
-        guardLocalFiles(profile);
-        profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-        profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
-        profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 } // namespace
 
-DownloadRouter::DownloadRouter(QObject *parent) : QObject(parent)
+DownloadRouter::DownloadRouter(QWebEngineProfile *profile) : QObject(profile)
 {
-    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-            &DownloadRouter::route);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadRouter::route);
 }
 
 void DownloadRouter::route(QWebEngineDownloadRequest *download)
@@ -104,9 +88,8 @@ void DownloadRouter::route(QWebEngineDownloadRequest *download)
     });
 }
 
-WebPage::WebPage(QObject *parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+WebPage::WebPage(QObject *parent) : QWebEnginePage(browserProfile(), parent)
 {
-    setUpProfile();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);
     answerLogins();

@@ -9,6 +9,7 @@
 class QAuthenticator;
 class QWebEngineDownloadRequest;
 class QWebEngineNewWindowRequest;
+class QWebEngineProfile;
 
 namespace kelvane {
 
@@ -68,8 +69,8 @@ private:
     bool m_shownSinceStart = true;
 };
 
-// Where the engine's downloads go. Each is announced once, on the default profile that
-// every page shares, and passed on to the page that started it; a download from any
+// Where the engine's downloads go. Each is announced once, on the profile that every
+// page shares, and passed on to the page that started it; a download from any
 // other page is left unanswered, and the engine drops it.
 //
 // The engine restarts a download that broke off (the network, the server) up to five
@@ -82,14 +83,14 @@ class DownloadRouter : public QObject
     Q_OBJECT
 
 public:
-    // The one router, made with the first page.
+    // The one router, made with the profile.
     static DownloadRouter *instance();
 
 Q_SIGNALS:
     void restarted(QWebEngineDownloadRequest *previous, QWebEngineDownloadRequest *download);
 
 private:
-    explicit DownloadRouter(QObject *parent);
+    explicit DownloadRouter(QWebEngineProfile *profile);
     void route(QWebEngineDownloadRequest *download);
 
     // The downloads accepted, by id, until they end.

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace kelvane {
@@ -122,12 +124,47 @@ QString unescapeReadable(const QString &encoded)
     return out;
 }
 
-// A name the program takes as a local file or folder, whatever else it might be.
-bool namesLocalFile(const QString &address)
+// No longer name leads anywhere on Linux (PATH_MAX, in bytes, which are never fewer than
+// UTF-16 units).
+constexpr qsizetype longestPath = 4096;
+
+bool existsLocally(const QString &name)
 {
-    return address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
-        || address.startsWith(QLatin1String("../"))
-        || (!address.contains(QChar(0)) && QFileInfo::exists(address));
+    return !name.isEmpty() && name.size() < longestPath && !name.contains(QChar(0))
+        && QFileInfo::exists(name);
+}
+
+QUrl localFileUrl(const QString &name)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(name)));
+}
+
+// The local file or folder an address names, if it names one whatever else it might be:
+// a text that names an existing one whole is that one, "#" and "?" in its name included;
+// else the longest start before a "?" or "#" that names an existing one is that one, and
+// the rest its query and fragment, as in the file URL reported for such a page. Anything
+// else that starts as a path ("/", "./", "../") is the file of that whole name.
+std::optional<QUrl> localUrl(const QString &address)
+{
+    if (existsLocally(address))
+        return localFileUrl(address);
+    for (qsizetype cut = qMin(address.size(), longestPath) - 1; cut > 0; --cut) {
+        if ((address[cut] != u'?' && address[cut] != u'#') || !existsLocally(address.left(cut)))
+            continue;
+        QUrl url = localFileUrl(address.left(cut));
+        const QStringView rest = QStringView(address).sliced(cut);
+        const qsizetype hash = rest.indexOf(u'#');
+        if (rest.front() == u'?')
+            url.setQuery(rest.sliced(1, (hash < 0 ? rest.size() : hash) - 1).toString(),
+                         QUrl::TolerantMode);
+        if (hash >= 0)
+            url.setFragment(rest.sliced(hash + 1).toString(), QUrl::TolerantMode);
+        return url;
+    }
+    if (address.startsWith(u'/') || address.startsWith(QLatin1String("./"))
+        || address.startsWith(QLatin1String("../")))
+        return localFileUrl(address);
+    return std::nullopt;
 }
 
 // The most of an address that a caption or the status bar shows.
@@ -139,8 +176,8 @@ QUrl urlFromAddress(const QString &address)
 {
     if (address.isEmpty())
         return QUrl();
-    if (namesLocalFile(address))
-        return QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(address)));
+    if (const std::optional<QUrl> local = localUrl(address))
+        return *local;
     // An address that names its scheme is taken as written or not at all: for one that
     // does not parse, the guesses below make up another ("http://exa mple.com" would
     // become "http://http//exa mple.com").
@@ -153,7 +190,9 @@ QUrl urlFromAddress(const QString &address)
 
 QString addressFromUrl(const QUrl &given)
 {
-    if (given.isLocalFile())
+    // A local page's query or fragment (a manual's search, a section) is part of what it
+    // shows, and a plain path cannot hold it: such a page is given as a file URL.
+    if (given.isLocalFile() && !given.hasQuery() && !given.hasFragment())
         return given.toLocalFile();
     // A password is not shown, and a user name before the host can make it look like
     // another ("http://bank.test:login@evil.test/").
@@ -173,7 +212,7 @@ QString addressFromUrl(const QUrl &given)
 
 QString withoutUserInfo(const QString &address)
 {
-    if (namesLocalFile(address))
+    if (localUrl(address))
         return address;
     static const QRegularExpression schemeForm(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
     const QRegularExpressionMatch scheme = schemeForm.match(address);

@@ -7,13 +7,15 @@
 // takes: none of them needs the engine, so they live here and are tested alone.
 namespace kelvane {
 
-// The address as typed, made into a URL: local names first, then the usual
-// guesses; an empty URL when it names its scheme and does not parse.
+// The address as typed, made into a URL: local names first (a path with a query or
+// fragment after the name of an existing file is that file's URL with them), then the
+// usual guesses; an empty URL when it names its scheme and does not parse.
 QUrl urlFromAddress(const QString &address);
 
-// The address a navigation reports: a local file as its plain path; anything
-// else as URL text, without a user name or password, in which what Windows-1251
-// cannot hold stays percent-encoded.
+// The address a navigation reports: a local file as its plain path, unless it has a
+// query or fragment; anything else as URL text, without a user name or password, in
+// which what Windows-1251 cannot hold stays percent-encoded. Typed back, it leads to
+// the same place.
 QString addressFromUrl(const QUrl &url);
 
 // The address without the user name and password that an address with an authority

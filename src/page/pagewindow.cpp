@@ -1,5 +1,6 @@
 #include "page/pagewindow.h"
 
+#include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "core/address.h"
@@ -225,6 +226,15 @@ void TMDIChild::createPanel(QWidget *middle)
         if (m_deleteWhenIdle)
             deleteLater();
     });
+    // Told once, in the first page window: nothing of this run will be kept.
+    if (const ProfileProblem problem = takeProfileProblem(); problem != ProfileProblem::None) {
+        Question notice;
+        notice.kind = QStringLiteral("profile");
+        notice.title = QStringLiteral("Профиль не сохраняется");
+        notice.text = profileProblemText(problem);
+        notice.buttons = { QStringLiteral("Закрыть") };
+        m_questions->offer(notice, [](const Answer &) {});
+    }
     new PageDialogs(WebBrowser1->page(), m_questions, this);
     m_printer = new PagePrinter(WebBrowser1, m_questions, this);
     new PageMenu(WebBrowser1,

@@ -1,3 +1,4 @@
+#include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "core/failure.h"
 
@@ -228,8 +229,7 @@ void TestBrowser::initTestCase()
     page.write("<p>Local page</p>");
     // Whatever the engine saves on its own lands here, never in the user's folders.
     QVERIFY(root.mkpath(QStringLiteral("downloads")));
-    QWebEngineProfile::defaultProfile()->setDownloadPath(
-        root.filePath(QStringLiteral("downloads")));
+    kelvane::browserProfile()->setDownloadPath(root.filePath(QStringLiteral("downloads")));
     m_server = std::make_unique<HttpServer>();
 }
 
@@ -429,8 +429,7 @@ void TestBrowser::nothingShownNamesTheOldPage()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.shown, QStringList { one }, loadTimeout);
 
     // The download is waited for: announced after its page had gone, it would have none.
-    QSignalSpy downloads(QWebEngineProfile::defaultProfile(),
-                         &QWebEngineProfile::downloadRequested);
+    QSignalSpy downloads(kelvane::browserProfile(), &QWebEngineProfile::downloadRequested);
     browser->Navigate(address);
     if (target == QLatin1String("download"))
         QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, loadTimeout);

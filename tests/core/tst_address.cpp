@@ -42,8 +42,9 @@ void TestAddress::initTestCase()
     QDir root(m_dir.path());
     QVERIFY(root.mkpath(QStringLiteral("work/sub")));
     m_work = root.filePath(QStringLiteral("work"));
-    for (const QString &name : { QStringLiteral("a.html"), QStringLiteral("страница.html"),
-                                 QStringLiteral("a b.html") }) {
+    for (const QString &name :
+         { QStringLiteral("a.html"), QStringLiteral("страница.html"), QStringLiteral("a b.html"),
+           QStringLiteral("b#c.html"), QStringLiteral("d?e.html") }) {
         QFile file(QDir(m_work).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<p>Local page</p>");
@@ -74,6 +75,39 @@ void TestAddress::urlFromAddress_data()
     QTest::newRow("absolute") << "/tmp/a b.html"
                               << QUrl::fromLocalFile(QStringLiteral("/tmp/a b.html"));
     QTest::newRow("directory") << "sub" << local(QStringLiteral("sub"));
+    // A query or fragment after an existing file's name; a name that exists whole is
+    // that file, whatever it holds.
+    const auto with = [&](const QString &name, const QString &query, const QString &fragment) {
+        QUrl url = local(name);
+        if (!query.isNull())
+            url.setQuery(query);
+        if (!fragment.isNull())
+            url.setFragment(fragment);
+        return url;
+    };
+    QTest::newRow("query") << "a.html?q=asyncio"
+                           << with(QStringLiteral("a.html"), QStringLiteral("q=asyncio"), {});
+    QTest::newRow("fragment") << "./a.html#sec"
+                              << with(QStringLiteral("a.html"), {}, QStringLiteral("sec"));
+    QTest::newRow("absolute, query and fragment")
+        << m_work + "/a.html?q=a b&x=да#sec"
+        << with(QStringLiteral("a.html"), QStringLiteral("q=a%20b&x=да"), QStringLiteral("sec"));
+    QTest::newRow("fragment holds a question mark")
+        << "a.html#x?y" << with(QStringLiteral("a.html"), {}, QStringLiteral("x?y"));
+    QTest::newRow("cyrillic file, query")
+        << "страница.html?q=1" << with(QStringLiteral("страница.html"), QStringLiteral("q=1"), {});
+    QTest::newRow("folder, fragment")
+        << "sub#x" << with(QStringLiteral("sub"), {}, QStringLiteral("x"));
+    QTest::newRow("file named with #") << "b#c.html" << local(QStringLiteral("b#c.html"));
+    QTest::newRow("file named with ?") << "./d?e.html" << local(QStringLiteral("d?e.html"));
+    QTest::newRow("file named with #, fragment")
+        << "b#c.html#sec" << with(QStringLiteral("b#c.html"), {}, QStringLiteral("sec"));
+    QTest::newRow("missing file, fragment")
+        << "./missing.html#sec" << local(QStringLiteral("missing.html#sec"));
+    QTest::newRow("missing name with a fragment is a host")
+        << "page.html#sec" << QUrl(QStringLiteral("http://page.html#sec"));
+    QTest::newRow("file url, query and fragment")
+        << "file:///tmp/x.html?q=1#s" << QUrl(QStringLiteral("file:///tmp/x.html?q=1#s"));
     QTest::newRow("missing name is a host")
         << "page.html" << QUrl(QStringLiteral("http://page.html"));
     QTest::newRow("host") << "example.org" << QUrl(QStringLiteral("http://example.org"));
@@ -131,6 +165,17 @@ void TestAddress::addressFromUrl_data()
     QTest::newRow("local file") << QUrl(QStringLiteral("file:///tmp/a b.html")) << "/tmp/a b.html";
     QTest::newRow("local cyrillic file")
         << QUrl::fromLocalFile(QStringLiteral("/tmp/страница.html")) << "/tmp/страница.html";
+    // A local page's query or fragment is kept, in a file URL.
+    QTest::newRow("local file, query")
+        << QUrl(QStringLiteral("file:///tmp/search.html?q=asyncio&area=default"))
+        << "file:///tmp/search.html?q=asyncio&area=default";
+    QTest::newRow("local file, fragment")
+        << QUrl(QStringLiteral("file:///tmp/a b.html#sec")) << "file:///tmp/a%20b.html#sec";
+    QTest::newRow("local cyrillic file, query")
+        << QUrl(QStringLiteral("file:///tmp/страница.html?q=да"))
+        << "file:///tmp/страница.html?q=да";
+    QTest::newRow("local file named with # and ?")
+        << QUrl::fromLocalFile(QStringLiteral("/tmp/a#b?c.html")) << "/tmp/a#b?c.html";
     QTest::newRow("about:blank") << QUrl(QStringLiteral("about:blank")) << "about:blank";
 }
 
@@ -141,9 +186,8 @@ void TestAddress::addressFromUrl()
     const QString address = kelvane::addressFromUrl(url);
     QCOMPARE(address, expected);
     // What is reported can be typed back and leads to the same place.
-    if (!url.isLocalFile())
-        QCOMPARE(kelvane::urlFromAddress(address).toEncoded(),
-                 url.adjusted(QUrl::RemoveUserInfo).toEncoded());
+    QCOMPARE(kelvane::urlFromAddress(address).toEncoded(),
+             url.adjusted(QUrl::RemoveUserInfo).toEncoded());
 }
 
 void TestAddress::failureText_data()

@@ -164,6 +164,8 @@ private Q_SLOTS:
     void hugeAddressesFromThePage();
     void statusFollowsTheLoad();
     void enterInTheAddressBox();
+    void localQueryAndFragmentKept_data();
+    void localQueryAndFragmentKept();
     void inlineCompletion();
     void pastedTextEndsAtLineBreak();
     void toolbarCommands();
@@ -643,6 +645,47 @@ void TestPage::enterInTheAddressBox()
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(begun.count(), 1);
     QCOMPARE(historyOf(page).last(), fixture("form.html"));
+    QCOMPARE(none.handled(), 0);
+}
+
+void TestPage::localQueryAndFragmentKept_data()
+{
+    QTest::addColumn<QString>("rest"); // typed after the file's name
+    QTest::addColumn<QString>("script"); // what the page reads of it
+    QTest::newRow("search") << "?q=asyncio"
+                            << "location.search";
+    QTest::newRow("section") << "#sec"
+                             << "location.hash";
+}
+
+// A local page's query or fragment stays in its address: the box and the history keep
+// it, opening it again from there loads the same page, and a bookmark holds it.
+void TestPage::localQueryAndFragmentKept()
+{
+    QFETCH(QString, rest);
+    QFETCH(QString, script);
+    TMDIChild *page = newPage();
+    QComboBox *box = addressBox(page);
+    ModalAnswerer none;
+
+    QVERIFY(typeAddress(page, fixture("a.html") + rest));
+    QCOMPARE(evaluate(page, script).toString(), rest);
+    // In the form that names it whole: a file URL.
+    const QString shown = box->currentText();
+    QVERIFY2(shown.startsWith(QLatin1String("file:///")), qPrintable(shown));
+    QVERIFY2(shown.endsWith(QLatin1String("/a.html") + rest), qPrintable(shown));
+    QCOMPARE(historyOf(page), QStringList { shown });
+    QCOMPARE(page->windowTitle(), caption(shown));
+
+    QVERIFY(typeAddress(page, fixture("b.html")));
+    QVERIFY(typeAddress(page, shown));
+    QCOMPARE(evaluate(page, script).toString(), rest);
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), shown }));
+
+    child<QAction>(page, "N4")->trigger();
+    QCOMPARE(bookmarksOf(page), QStringList { shown });
+    QCOMPARE(readFile(bookmarkFile()), codepage::encode(shown) + "\r\n");
     QCOMPARE(none.handled(), 0);
 }
 

@@ -202,6 +202,10 @@ public:
             environment.insert(QString::fromLatin1(childrun::userVariable),
                                QStringLiteral("nobody"));
             environment.insert(QStringLiteral("HOME"), home->path());
+            // The test's own user folders are closed to "nobody" too: where the engine
+            // keeps its profile goes into that home as well.
+            for (const char *variable : { "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME" })
+                environment.remove(QString::fromLatin1(variable));
             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             if (!childrun::handOverLeakSuppressions(environment, home->path(), &run.failure))
                 return run;

@@ -1,3 +1,4 @@
+#include "browser/profile.h"
 #include "frame/application.h"
 #include "page/downloads.h"
 #include "page/pagewindow.h"
@@ -57,8 +58,11 @@ QString tempDir()
 QStringList filesInHome()
 {
     const QDir home(homeDir());
+    // The test's own, and the engine's profile, which the program keeps in the home.
     const QStringList ours { QStringLiteral("runtime/"), QStringLiteral("tmp/"),
-                             QStringLiteral(".config/QtProject.conf") };
+                             QStringLiteral(".config/QtProject.conf"),
+                             QStringLiteral(".local/share/Kelvane/QtWebEngine/"),
+                             QStringLiteral(".cache/Kelvane/QtWebEngine/") };
     QStringList files;
     QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -655,9 +659,8 @@ void TestDownloads::severalDownloads()
     TMDIChild *page = newPage();
     // How each download stood once the program had answered it, in order.
     QList<QWebEngineDownloadRequest::DownloadState> states;
-    const auto watch =
-        connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-                [&](QWebEngineDownloadRequest *d) { states << d->state(); });
+    const auto watch = connect(kelvane::browserProfile(), &QWebEngineProfile::downloadRequested,
+                               this, [&](QWebEngineDownloadRequest *d) { states << d->state(); });
     const auto unwatch = qScopeGuard([&] { disconnect(watch); });
 
     // The question waits inside the engine's call, so it is answered from inside that

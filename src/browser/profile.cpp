@@ -1,0 +1,192 @@
+#include "browser/profile.h"
+
+#include "browser/localfiles.h"
+#include "browser/webpage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <memory>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace kelvane {
+namespace {
+
+// The engine makes a named profile's data folder, and writes its settings there, as soon
+// as the profile is made, before it can be told another folder: so the profile lives in
+// the engine's own place for that name, under the program's data folder, and nothing of
+// it lands anywhere else.
+const QString storageName = QStringLiteral("profile");
+
+struct State
+{
+    QWebEngineProfile *profile = nullptr;
+    bool ended = false;
+    ProfileProblem problem = ProfileProblem::None;
+    bool told = false;
+    QString folder;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+// Two running copies cannot share one profile: the second one's cookies and site
+// storage fail without a word (the engine's databases take one process only). Held
+// until the engine has gone, with the last it wrote of the profile; a copy that died
+// leaves a file whose process is gone, which the next one takes over.
+std::unique_ptr<QLockFile> &profileLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+// Makes every missing folder of an absolute path, each open to the user alone.
+bool makePrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (qsizetype slash = name.indexOf('/', 1);; slash = name.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? name : name.left(slash);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    return QFileInfo(path).isDir();
+}
+
+// Where a named profile keeps its files, as the engine builds it; empty where the user
+// has no such folder (a relative one would lead into the current directory).
+QString engineFolder(QStandardPaths::StandardLocation location)
+{
+    const QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        return QString();
+    return QDir::cleanPath(base + QStringLiteral("/QtWebEngine/") + storageName);
+}
+
+// Takes the data folder for this copy of the program, making it if need be.
+ProfileProblem takeFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !makePrivateFolder(folder))
+        return ProfileProblem::Unusable;
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/kelvane.lock"));
+    // Only a lock whose process is gone is stale: a running copy keeps it however long.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock())
+        return lock->error() == QLockFile::LockFailedError ? ProfileProblem::InUse
+                                                           : ProfileProblem::Unusable;
+    profileLock() = std::move(lock);
+    // Qt runs these in the reverse order of their adding: made before the profile starts
+    // the engine, this one runs after the engine has gone.
+    qAddPostRoutine([] { profileLock().reset(); });
+    return ProfileProblem::None;
+}
+
+QWebEngineProfile *makeProfile()
+{
+    State &s = state();
+    s.folder = engineFolder(QStandardPaths::AppDataLocation);
+    s.problem = takeFolder(s.folder);
+    QWebEngineProfile *profile = nullptr;
+    if (s.problem == ProfileProblem::None) {
+        profile = new QWebEngineProfile(storageName);
+        if (profile->persistentStoragePath() != s.folder)
+            profile->setPersistentStoragePath(s.folder);
+        const QString cache = engineFolder(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty() && makePrivateFolder(cache)) {
+            if (profile->cachePath() != cache)
+                profile->setCachePath(cache);
+        } else {
+            // Pages still load without a cache on disk; only the logins need the data folder.
+            profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        }
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    } else {
+        profile = new QWebEngineProfile();
+    }
+    // After the profile started the engine, so that this runs before the engine goes:
+    // a profile on disk is written out only as it is deleted.
+    qAddPostRoutine([] {
+        State &s = state();
+        delete s.profile;
+        s.profile = nullptr;
+        s.ended = true;
+    });
+    return profile;
+}
+
+// Its downloads routed, what a page from disk may fetch by itself guarded, the features
+// that ask first (a video's full-screen button is granted, a screen share is a question)
+// on, the engine's own PDF viewer on, and the sites told the user reads Russian first.
+void setUp(QWebEngineProfile *profile)
+{
+    DownloadRouter::instance();
+    guardLocalFiles(profile);
+    profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    profile->setHttpAcceptLanguage(acceptedLanguages());
+}
+
+} // namespace
+
+QWebEngineProfile *browserProfile()
+{
+    State &s = state();
+    if (!s.profile && !s.ended) {
+        s.profile = makeProfile();
+        setUp(s.profile);
+    }
+    return s.profile;
+}
+
+ProfileProblem takeProfileProblem()
+{
+    State &s = state();
+    if (!s.profile || s.told)
+        return ProfileProblem::None;
+    s.told = true;
+    return s.problem;
+}
+
+QString profileFolder()
+{
+    return state().folder;
+}
+
+QString profileProblemText(ProfileProblem problem)
+{
+    const QString forgotten =
+        QStringLiteral("Входы на сайты и данные сайтов будут забыты, когда программа завершится.");
+    switch (problem) {
+    case ProfileProblem::None:
+        break;
+    case ProfileProblem::Unusable:
+        return (state().folder.isEmpty()
+                    ? QStringLiteral("Папки для профиля нет. ")
+                    : QStringLiteral("Папку профиля %1 нельзя создать или записать. ")
+                          .arg(QDir::toNativeSeparators(state().folder)))
+            + forgotten;
+    case ProfileProblem::InUse:
+        return QStringLiteral("Профиль уже занят другой запущенной копией программы. ") + forgotten;
+    }
+    return QString();
+}
+
+QString acceptedLanguages()
+{
+    return QStringLiteral("ru-RU,ru;q=0.9,en;q=0.8");
+}
+
+} // namespace kelvane

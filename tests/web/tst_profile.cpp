@@ -1,0 +1,370 @@
+#include "browser/profile.h"
+#include "browser/webbrowser.h"
+#include "frame/application.h"
+#include "page/pagewindow.h"
+
+#include "support/child.h"
+#include "support/files.h"
+#include "support/pages.h"
+#include "support/program.h"
+#include "support/questions.h"
+#include "support/webserver.h"
+
+#include <QLabel>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+
+using namespace kelvane;
+using namespace kelvane::test;
+
+namespace {
+
+// A web server that answers while the test waits on a child run: on a thread of its own.
+class ServerThread : public QThread
+{
+public:
+    explicit ServerThread(std::function<void(WebServer &)> routes) : m_routes(std::move(routes))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~ServerThread() override
+    {
+        quit();
+        wait();
+    }
+
+    QString url(const QString &path) const { return m_base + path; }
+
+protected:
+    void run() override
+    {
+        WebServer server;
+        m_routes(server);
+        m_base = server.url();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    std::function<void(WebServer &)> m_routes;
+    QString m_base;
+    QSemaphore m_ready;
+};
+
+// What a page window shows of the profile: the title and text of each such notice.
+QStringList profileNotices(TMDIChild *page)
+{
+    QStringList notices;
+    for (QWidget *panel : questionPanels(page, QStringLiteral("profile"))) {
+        const auto *title = panel->findChild<QLabel *>(QStringLiteral("QuestionTitle"));
+        const auto *text = panel->findChild<QLabel *>(QStringLiteral("QuestionText"));
+        notices << (title ? title->text() : QString()) + QStringLiteral(": ")
+                + (text ? text->text() : QString());
+    }
+    return notices;
+}
+
+// The folder, and every one under it, as "mode name" lines.
+QStringList foldersOf(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            out << QString::number(info.st_mode & 07777, 8) + u' '
+                    + QDir(root).relativeFilePath(path);
+    }
+    out.sort();
+    return out;
+}
+
+bool loadIn(TMDIChild *page, const QString &address)
+{
+    QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
+    page->navigate(address);
+    return done.wait(engineTimeout);
+}
+
+QString bodyOf(TMDIChild *page)
+{
+    return evaluate(page->browser()->view()->page(), QStringLiteral("document.body.innerText"))
+        .toString();
+}
+
+const QString servedText = QStringLiteral("Страница с сервера");
+
+// ---------------------------------------------------------------------------------------
+// Child: the program with page windows of its own, as a user starts it.
+//
+// The request: "data" and "cache", the user's data and cache folders (left as given to
+// the child when absent); "url", the page the first window loads, else a page of the
+// child's own server; "windows", how many page windows it opens (1 if absent); "store",
+// what the page then keeps in its site storage; "die", to end killed once the page shows.
+//
+// The report: "shown", what the page shows; "stored", what the site storage held before;
+// "notices", per window, what it says of the profile; "languages", navigator.languages.
+const ChildRole browseRole("browse", [](const QJsonObject &request) {
+    for (const auto &[key, variable] :
+         { std::pair { "data", "XDG_DATA_HOME" }, std::pair { "cache", "XDG_CACHE_HOME" } }) {
+        if (request.contains(QLatin1String(key)))
+            qputenv(variable, QFile::encodeName(request[QLatin1String(key)].toString()));
+    }
+    Application app(childArgc(), childArgv());
+    WebServer own;
+    own.route("page",
+              [](const Request &) { return Reply::html("<p>" + servedText.toUtf8() + "</p>"); });
+    const QString url = request.contains(QLatin1String("url"))
+        ? request[QLatin1String("url")].toString()
+        : own.url(QStringLiteral("page"));
+
+    QJsonObject report;
+    std::vector<std::unique_ptr<TMDIChild>> windows;
+    PageContext context;
+    const int count = qMax(1, request[QLatin1String("windows")].toInt());
+    for (int i = 0; i < count; ++i) {
+        windows.push_back(std::make_unique<TMDIChild>(context));
+        windows.back()->show();
+    }
+    TMDIChild *first = windows.front().get();
+    if (!loadIn(first, url))
+        return QJsonObject { { "error", "the page never loaded" } };
+    QWebEnginePage *page = first->browser()->view()->page();
+    report[QLatin1String("shown")] = bodyOf(first);
+    report[QLatin1String("stored")] =
+        evaluate(page, QStringLiteral("String(localStorage.getItem('kept'))")).toString();
+    if (request.contains(QLatin1String("store")))
+        evaluate(page,
+                 QStringLiteral("localStorage.setItem('kept', '%1')")
+                     .arg(request[QLatin1String("store")].toString()));
+    report[QLatin1String("languages")] =
+        evaluate(page, QStringLiteral("navigator.languages.join(' ')")).toString();
+    QJsonArray notices;
+    for (const auto &window : windows)
+        notices.append(QJsonArray::fromStringList(profileNotices(window.get())));
+    report[QLatin1String("notices")] = notices;
+    if (request[QLatin1String("die")].toBool())
+        ::raise(SIGKILL);
+    return report;
+});
+
+} // namespace
+
+class TestProfile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keptAcrossRuns();
+    void copyThatDiedLeavesTheProfile();
+    void unusableFolder_data();
+    void unusableFolder();
+    void twoCopiesAtOnce();
+    void russianFirst();
+};
+
+// What a site leaves, a login cookie and its storage, is there when the program starts
+// again; a session cookie is not. The folders it is kept in are the user's alone.
+void TestProfile::keptAcrossRuns()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QMutex mutex;
+    QList<QByteArray> cookies; // what each request sent
+    ServerThread server([&](WebServer &s) {
+        s.route("login", [&](const Request &r) {
+            const QByteArray cookie = r.headers.value("cookie");
+            {
+                QMutexLocker lock(&mutex);
+                cookies << cookie;
+            }
+            Reply reply = Reply::html("<p>Cookie: " + cookie + "</p>");
+            if (cookie.isEmpty())
+                reply.headers += "Set-Cookie: login=yes; Max-Age=86400; Path=/\r\n"
+                                 "Set-Cookie: session=1; Path=/\r\n";
+            return reply;
+        });
+    });
+    const QJsonObject request {
+        { "data", home.filePath(QStringLiteral("data")) },
+        { "cache", home.filePath(QStringLiteral("cache")) },
+        { "url", server.url(QStringLiteral("login")) },
+    };
+
+    QJsonObject first = request;
+    first[QLatin1String("store")] = QStringLiteral("первый запуск");
+    const ChildRun one = browseRole.run(first);
+    KELVANE_VERIFY_CHILD(one);
+    QCOMPARE(one.report[QLatin1String("shown")].toString(), QStringLiteral("Cookie:"));
+    QCOMPARE(one.report[QLatin1String("stored")].toString(), QStringLiteral("null"));
+    QCOMPARE(one.report[QLatin1String("notices")].toArray(), QJsonArray { QJsonArray() });
+
+    const ChildRun two = browseRole.run(request);
+    KELVANE_VERIFY_CHILD(two);
+    QCOMPARE(two.report[QLatin1String("shown")].toString(), QStringLiteral("Cookie: login=yes"));
+    QCOMPARE(two.report[QLatin1String("stored")].toString(), QStringLiteral("первый запуск"));
+    QCOMPARE(two.report[QLatin1String("notices")].toArray(), QJsonArray { QJsonArray() });
+    {
+        QMutexLocker lock(&mutex);
+        QCOMPARE(cookies, QList<QByteArray>({ QByteArray(), QByteArray("login=yes") }));
+    }
+
+    // Under the user's folders, made for the user alone; nothing beside the program.
+    const QString profile = QStringLiteral("Kelvane/QtWebEngine/profile");
+    const QStringList data = foldersOf(home.filePath(QStringLiteral("data")));
+    for (const QString &folder :
+         { QStringLiteral("Kelvane"), QStringLiteral("Kelvane/QtWebEngine"), profile })
+        QVERIFY2(data.contains(QStringLiteral("700 ") + folder), qPrintable(data.join(u'\n')));
+    QVERIFY(QFileInfo(home.filePath(QStringLiteral("data/") + profile + "/Cookies")).isFile());
+    QVERIFY2(foldersOf(home.filePath(QStringLiteral("cache")))
+                 .contains(QStringLiteral("700 ") + profile),
+             qPrintable(foldersOf(home.filePath(QStringLiteral("cache"))).join(u'\n')));
+    QVERIFY(QFileInfo(home.filePath(QStringLiteral("cache/") + profile + "/Cache")).isDir());
+    QCOMPARE(QDir(home.filePath(QStringLiteral("data")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList { QStringLiteral("Kelvane") });
+    QCOMPARE(entriesOf(QCoreApplication::applicationDirPath()),
+             QStringList { QFileInfo(QCoreApplication::applicationFilePath()).fileName() });
+}
+
+// A copy of the program that was killed leaves its profile to the next one.
+void TestProfile::copyThatDiedLeavesTheProfile()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QJsonObject request { { "data", home.filePath(QStringLiteral("data")) },
+                          { "cache", home.filePath(QStringLiteral("cache")) } };
+    QJsonObject dying = request;
+    dying[QLatin1String("die")] = true;
+    const ChildRun died = browseRole.run(dying);
+    QVERIFY2(died.failure.contains(QLatin1String("crashed")), qPrintable(died.failure));
+    const QString lock =
+        home.filePath(QStringLiteral("data/Kelvane/QtWebEngine/profile/kelvane.lock"));
+    QVERIFY(QFileInfo::exists(lock));
+
+    const ChildRun next = browseRole.run(request);
+    KELVANE_VERIFY_CHILD(next);
+    QCOMPARE(next.report[QLatin1String("shown")].toString(), servedText);
+    QCOMPARE(next.report[QLatin1String("notices")].toArray(), QJsonArray { QJsonArray() });
+}
+
+void TestProfile::unusableFolder_data()
+{
+    QTest::addColumn<bool>("readOnly"); // a folder the user may not write; else a file in the way
+    QTest::newRow("a file in the way") << false;
+    QTest::newRow("a folder the user may not write") << true;
+}
+
+// Where the profile's folder cannot be made or written, the program still starts and
+// shows pages; the first page window says, once, that this run will be forgotten.
+void TestProfile::unusableFolder()
+{
+    QFETCH(bool, readOnly);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(::chmod(QFile::encodeName(home.path()).constData(), 0755) == 0);
+    const QString blocked = home.filePath(QStringLiteral("blocked"));
+    if (readOnly)
+        QVERIFY(QDir().mkdir(blocked)
+                && ::chmod(QFile::encodeName(blocked).constData(), 0555) == 0);
+    else
+        QVERIFY(writeFile(blocked, "not a folder"));
+    const QString data = readOnly ? blocked + QStringLiteral("/data") : blocked;
+    // "nobody", for whom a folder of root's is what 0555 is for anyone else, runs from a
+    // copy of this test it can reach.
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    QVERIFY(::chmod(QFile::encodeName(program.path()).constData(), 0755) == 0);
+    const ChildRun run = browseRole.run(
+        { { "data", data }, { "cache", home.filePath(QStringLiteral("cache")) }, { "windows", 2 } },
+        readOnly ? ChildUser::Nobody : ChildUser::Same, program.path());
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report[QLatin1String("shown")].toString(), servedText);
+    const QJsonArray notices = run.report[QLatin1String("notices")].toArray();
+    QCOMPARE(notices.size(), 2);
+    const QStringList first = stringsOf(notices[0]);
+    QCOMPARE(first.size(), 1);
+    const QString folder = data + QStringLiteral("/Kelvane/QtWebEngine/profile");
+    QCOMPARE(first[0],
+             QStringLiteral("Профиль не сохраняется: Папку профиля ") + folder
+                 + QStringLiteral(" нельзя создать или записать. Входы на сайты и данные "
+                                  "сайтов будут забыты, когда программа завершится."));
+    QCOMPARE(stringsOf(notices[1]), QStringList());
+    // Nothing was written in the way, nor anywhere else.
+    if (readOnly)
+        QCOMPARE(entriesOf(blocked), QStringList());
+    else
+        QCOMPARE(readFile(blocked), QByteArray("not a folder"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("cache"))));
+}
+
+// A second copy of the program running beside the first shows its pages too, off the
+// record, and says so; the first keeps its profile and its cookies.
+void TestProfile::twoCopiesAtOnce()
+{
+    WebServer server;
+    QList<QByteArray> cookies;
+    server.route("login", [&](const Request &r) {
+        cookies << r.headers.value("cookie");
+        Reply reply = Reply::html("<p>Вход</p>");
+        reply.headers += "Set-Cookie: login=first; Max-Age=86400; Path=/\r\n";
+        return reply;
+    });
+    PageContext context;
+    auto page = std::make_unique<TMDIChild>(context);
+    page->show();
+    QVERIFY(loadIn(page.get(), server.url(QStringLiteral("login"))));
+    QVERIFY(!browserProfile()->isOffTheRecord());
+    QCOMPARE(profileNotices(page.get()), QStringList());
+
+    // The child has the same user folders as this test.
+    const ChildRun second = browseRole.run({ { "windows", 2 } });
+    KELVANE_VERIFY_CHILD(second);
+    QCOMPARE(second.report[QLatin1String("shown")].toString(), servedText);
+    const QJsonArray notices = second.report[QLatin1String("notices")].toArray();
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(stringsOf(notices[0]),
+             QStringList { QStringLiteral(
+                 "Профиль не сохраняется: Профиль уже занят другой запущенной копией "
+                 "программы. Входы на сайты и данные сайтов будут забыты, когда программа "
+                 "завершится.") });
+    QCOMPARE(stringsOf(notices[1]), QStringList());
+
+    QVERIFY(loadIn(page.get(), server.url(QStringLiteral("login"))));
+    QCOMPARE(cookies, QList<QByteArray>({ QByteArray(), QByteArray("login=first") }));
+}
+
+// The sites are told the user reads Russian first, in the header as in the page.
+void TestProfile::russianFirst()
+{
+    WebServer server;
+    QByteArray language;
+    server.route("page", [&](const Request &r) {
+        language = r.headers.value("accept-language");
+        return Reply::html("<p>Язык</p>");
+    });
+    PageContext context;
+    auto page = std::make_unique<TMDIChild>(context);
+    page->show();
+    QVERIFY(loadIn(page.get(), server.url(QStringLiteral("page"))));
+    QCOMPARE(language, QByteArray("ru-RU,ru;q=0.9,en;q=0.8"));
+    QCOMPARE(
+        evaluate(page->browser()->view()->page(), QStringLiteral("navigator.languages.join(' ')"))
+            .toString(),
+        QStringLiteral("ru-RU ru en"));
+}
+
+KELVANE_PROGRAM_TEST_MAIN(TestProfile)
+#include "tst_profile.moc"
