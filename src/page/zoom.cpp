@@ -6,19 +6,12 @@
 #include <QLabel>
 #include <QWebEngineView>
 
-#include <cmath>
-
 namespace kelvane {
 
 namespace {
 
 // How long the badge stays after the last change.
 constexpr int badgeTime = 1500;
-
-double factorOf(int percent)
-{
-    return percent / 100.0;
-}
 
 } // namespace
 
@@ -67,13 +60,9 @@ PageZoom::PageZoom(TWebBrowser *browser, QObject *parent) : QObject(parent), m_b
     m_badgeTime.setSingleShot(true);
     m_badgeTime.setInterval(badgeTime);
     connect(&m_badgeTime, &QTimer::timeout, m_badge, &QWidget::hide);
-
-    WebPage *page = browser->page();
-    // Each new document, and each new render process, may come with the site's zoom.
-    connect(page, &QWebEnginePage::urlChanged, this, &PageZoom::keep);
-    connect(page, &QWebEnginePage::loadFinished, this, &PageZoom::keep);
 }
 
+// From where the page is: the engine's own Ctrl+wheel moves it by ten points, off the steps.
 void PageZoom::zoomIn()
 {
     setPercent(stepUp(m_browser->page()->zoomFactor() * 100));
@@ -91,21 +80,13 @@ void PageZoom::reset()
 
 void PageZoom::setPercent(int percent)
 {
-    m_percent = percent;
-    m_browser->page()->setZoomFactor(factorOf(percent));
-    showBadge();
+    m_browser->page()->setZoomFactor(percent / 100.0);
+    showBadge(percent);
 }
 
-void PageZoom::keep()
+void PageZoom::showBadge(int percent)
 {
-    const double wanted = factorOf(m_percent);
-    if (std::abs(m_browser->page()->zoomFactor() - wanted) > 0.001)
-        m_browser->page()->setZoomFactor(wanted);
-}
-
-void PageZoom::showBadge()
-{
-    m_badge->setText(shown(m_percent));
+    m_badge->setText(shown(percent));
     m_badge->adjustSize();
     // At the top right of the page, clear of its edge.
     const QRect view = m_browser->rect();

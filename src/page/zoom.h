@@ -10,8 +10,9 @@ class TWebBrowser;
 namespace kelvane {
 
 // The zoom of one page window: in the steps mainstream browsers take, kept for the window
-// whatever it goes to (the engine keeps a zoom per site and per render process), and shown
-// for a moment over the page as its percentage.
+// whatever it goes to, and shown for a moment over the page as its percentage. A zoom set
+// on the page is the page's own: the engine gives it again to each render process the
+// page moves to, and no other page shows it, not even one of the same site.
 class PageZoom : public QObject
 {
     Q_OBJECT
@@ -27,21 +28,17 @@ public:
     // As the badge shows it: "125 %".
     static QString shown(int percent);
 
-    int percent() const { return m_percent; }
     void zoomIn();
     void zoomOut();
     void reset();
 
 private:
     void setPercent(int percent);
-    // The page takes the window's zoom again, where the engine has changed it.
-    void keep();
-    void showBadge();
+    void showBadge(int percent);
 
     TWebBrowser *m_browser = nullptr;
     QLabel *m_badge = nullptr;
     QTimer m_badgeTime;
-    int m_percent = 100;
 };
 
 } // namespace kelvane

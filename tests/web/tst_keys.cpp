@@ -201,13 +201,14 @@ void TestKeys::pageHasTheKeyFirst()
 void TestKeys::hungPageLeavesTheKeys()
 {
     m_server->route("hang", [](const Request &) {
-        return Reply::html(keysPage("Hang", "on", "while (true) {}"));
+        return Reply::html(keysPage("Hang", "on", "document.title = 'Stuck'; while (true) {}"));
     });
     TMDIChild *page = newPage();
     QVERIFY(typeAddress(page, m_server->url(QStringLiteral("hang")), engineTimeout));
     QWebEngineView *view = page->browser()->view();
     clickElement(view, QStringLiteral("go"));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), view->focusProxy(), engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Stuck"), engineTimeout);
     // The script no longer answers anything.
     QCOMPARE(kelvane::test::evaluate(page->browser()->page(), QStringLiteral("1"), 3000),
              QVariant(QStringLiteral("(no answer)")));
