@@ -106,6 +106,7 @@ private Q_SLOTS:
     void zoomIsKeptAcrossNavigation();
     void fullScreen_data();
     void fullScreen();
+    void closedWhileFullScreen();
 
 private:
     TMainForm &frame() { return m_program->frame(); }
@@ -573,6 +574,24 @@ void TestKeys::fullScreen()
         evaluate(page, QStringLiteral("seen")).toStringList().contains(QStringLiteral("Escape")),
         engineTimeout);
     QVERIFY(!frame().isFullScreen());
+}
+
+void TestKeys::closedWhileFullScreen()
+{
+    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
+    TMDIChild *other = newPage();
+    TMDIChild *page = openInPage("page");
+    QVERIFY(page);
+    const Qt::WindowStates frameState = frame().windowState();
+    press(Qt::Key_F11);
+    QTRY_VERIFY_WITH_TIMEOUT(frame().isFullScreen(), engineTimeout);
+
+    page->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame().isFullScreen(), engineTimeout);
+    QCOMPARE(frame().windowState(), frameState);
+    QVERIFY(frame().menuBar()->isVisible());
+    QCOMPARE(frame().pageWindows(), QList<TMDIChild *> { other });
+    QVERIFY(other->findChild<QToolBar *>(QStringLiteral("ToolBar1"))->isVisible());
 }
 
 KELVANE_PROGRAM_TEST_MAIN(TestKeys)
