@@ -50,7 +50,8 @@ bool neverComesBack(const QKeyEvent *event)
 
 } // namespace
 
-PageKeys::PageKeys(QWebEngineView *view, QObject *parent) : QObject(parent), m_view(view)
+PageKeys::PageKeys(QWebEngineView *view, QObject *parent)
+    : QObject(parent), m_view(view), m_page(view->page())
 {
     view->installEventFilter(this);
     followSurface();
@@ -98,7 +99,7 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event)
 
 void PageKeys::given(QKeyEvent *event)
 {
-    if (onlyTyping(event) || neverComesBack(event) || !m_view)
+    if (onlyTyping(event) || neverComesBack(event) || !m_view || !m_page)
         return;
     // The engine hands back a copy of this event; its timestamp tells it from any other.
     const quint64 mark = std::max<quint64>(event->timestamp(), m_lastMark + 1);
@@ -111,11 +112,11 @@ void PageKeys::given(QKeyEvent *event)
     QTimer::singleShot(answerTime, this, [this, mark] { tooLate(mark); });
     // A page whose script runs answers this; a hung one does not.
     QPointer<PageKeys> self(this);
-    m_view->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                                  [self, mark](const QVariant &) {
-                                      if (self)
-                                          self->answered(mark);
-                                  });
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                          [self, mark](const QVariant &) {
+                              if (self)
+                                  self->answered(mark);
+                          });
 }
 
 QList<PageKeys::Given>::iterator PageKeys::find(quint64 mark)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QKeyEvent;
+class QWebEnginePage;
 class QWebEngineView;
 class QWidget;
 
@@ -57,7 +58,9 @@ private:
     void tooLate(quint64 mark);
     QList<Given>::iterator find(quint64 mark);
 
-    QPointer<QWebEngineView> m_view;
+    // Held as what they still are while the view is being destroyed.
+    QPointer<QWidget> m_view;
+    QPointer<QWebEnginePage> m_page;
     QPointer<QWidget> m_surface;
     QList<Given> m_given;
     quint64 m_lastMark = 0;
