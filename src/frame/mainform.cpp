@@ -333,10 +333,15 @@ void TMainForm::togglePageFullScreen(TMDIChild *page)
     }
     if (!page)
         return;
-    m_beforeFullScreen = BeforeFullScreen { page, windowState(), page->windowState(),
-                                            page->geometry(), menuBar()->isVisible() };
-    // A window closed while full screen leaves the frame as it was before.
-    connect(page, &QObject::destroyed, this, &TMainForm::leavePageFullScreen, Qt::UniqueConnection);
+    m_beforeFullScreen = BeforeFullScreen {
+        page, windowState(), page->windowState(), page->geometry(), menuBar()->isVisible(), {}
+    };
+    // A window closed while full screen leaves the frame as it was before. (It is no
+    // page window any more by then, though still watched.)
+    m_beforeFullScreen->closed = connect(page, &QObject::destroyed, this, [this] {
+        m_beforeFullScreen->page = nullptr;
+        leavePageFullScreen();
+    });
     // Changing the page window's state gives the focus to a child of its choosing.
     const QPointer<QWidget> focus = QApplication::focusWidget();
     menuBar()->hide();
@@ -360,8 +365,8 @@ void TMainForm::leavePageFullScreen()
         showNormal();
     setWindowState(before.frame);
     menuBar()->setVisible(before.menuBar);
+    disconnect(before.closed);
     if (TMDIChild *page = before.page) {
-        disconnect(page, &QObject::destroyed, this, &TMainForm::leavePageFullScreen);
         page->setFullScreenPage(false);
         if (!(before.window & (Qt::WindowMaximized | Qt::WindowMinimized))) {
             page->showNormal();

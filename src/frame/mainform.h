@@ -115,6 +115,7 @@ private:
         Qt::WindowStates window;
         QRect geometry;
         bool menuBar = true;
+        QMetaObject::Connection closed;
     };
     std::optional<BeforeFullScreen> m_beforeFullScreen;
 
