@@ -66,7 +66,6 @@ public:
     // Called by the frame as it goes full screen around this window, and back: the page
     // alone is shown, without the bars.
     void setFullScreenPage(bool on);
-    bool isFullScreenPage() const { return m_fullScreen; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const;
