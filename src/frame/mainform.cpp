@@ -123,9 +123,13 @@ void TMainForm::createActions()
         QStringLiteral("About|Displays program information, version number, and copyright"),
         &TMainForm::HelpAbout1Execute);
 
-    // Ctrl+N, Ctrl+O and Ctrl+S act from every window of the program.
-    for (QAction *action : { FileNew1, FileOpen1, FileSave1 })
+    // Ctrl+N, Ctrl+O and Ctrl+S act from every window of the program, also while the
+    // menu bar is hidden (full screen): a shortcut lives only while a widget showing its
+    // action is visible.
+    for (QAction *action : { FileNew1, FileOpen1, FileSave1 }) {
         action->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(action);
+    }
 }
 
 QMenu *TMainForm::makeMenu(const char *name, const QString &caption, const QString &hint)
@@ -255,6 +259,7 @@ PageContext TMainForm::pageContext()
     context.newPageWindow = [this] { return newPageWindow(); };
     context.textWindow = m_textWindow;
     context.downloads = m_downloads;
+    context.toggleFullScreen = [this](TMDIChild *page) { togglePageFullScreen(page); };
     return context;
 }
 
@@ -318,6 +323,59 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // Closing the frame ends the program, whatever other window is still shown.
     event->accept();
     QCoreApplication::quit();
+}
+
+void TMainForm::togglePageFullScreen(TMDIChild *page)
+{
+    if (m_beforeFullScreen) {
+        leavePageFullScreen();
+        return;
+    }
+    if (!page)
+        return;
+    m_beforeFullScreen = BeforeFullScreen {
+        page, windowState(), page->windowState(), page->geometry(), menuBar()->isVisible(), {}
+    };
+    // A window closed while full screen leaves the frame as it was before. (It is no
+    // page window any more by then, though still watched.)
+    m_beforeFullScreen->closed = connect(page, &QObject::destroyed, this, [this] {
+        m_beforeFullScreen->page = nullptr;
+        leavePageFullScreen();
+    });
+    // Changing the page window's state gives the focus to a child of its choosing.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    menuBar()->hide();
+    page->setFullScreenPage(true);
+    page->showMaximized();
+    showFullScreen();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::leavePageFullScreen()
+{
+    if (!m_beforeFullScreen)
+        return;
+    const BeforeFullScreen before = *m_beforeFullScreen;
+    m_beforeFullScreen.reset();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    if (before.frame & Qt::WindowMaximized)
+        showMaximized();
+    else
+        showNormal();
+    setWindowState(before.frame);
+    menuBar()->setVisible(before.menuBar);
+    disconnect(before.closed);
+    if (TMDIChild *page = before.page) {
+        page->setFullScreenPage(false);
+        if (!(before.window & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+            page->showNormal();
+            page->setGeometry(before.geometry);
+        }
+        page->setWindowState(before.window);
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 TMDIChild *TMainForm::newPageWindow()

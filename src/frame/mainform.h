@@ -3,6 +3,8 @@
 #include "core/linelist.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -55,6 +57,11 @@ public:
     TMDIChild *newPageWindow();
     QList<TMDIChild *> pageWindows() const;
 
+    // F11: the frame full screen around one page window, alone with its page and without
+    // the menu bar; again (or Escape there), everything back as it was.
+    void togglePageFullScreen(TMDIChild *page);
+    bool isPageFullScreen() const { return m_beforeFullScreen.has_value(); }
+
     // Recomputes which commands can be invoked.
     void updateActions();
 
@@ -80,6 +87,7 @@ private:
     void setHint(const QString &hint);
     PageContext pageContext();
     void tileSubWindows(Qt::Orientation orientation);
+    void leavePageFullScreen();
 
     void FileNew1Execute(); // "&Создать окно"
     void FileOpen1Execute(); // "&Открыть с диска"
@@ -100,6 +108,16 @@ private:
     std::function<kelvane::DownloadsWindow *()> m_downloads;
     ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
+    struct BeforeFullScreen
+    {
+        QPointer<TMDIChild> page;
+        Qt::WindowStates frame;
+        Qt::WindowStates window;
+        QRect geometry;
+        bool menuBar = true;
+        QMetaObject::Connection closed;
+    };
+    std::optional<BeforeFullScreen> m_beforeFullScreen;
 
     QAction *FileNew1 = nullptr;
     QAction *FileOpen1 = nullptr;

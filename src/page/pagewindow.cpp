@@ -11,11 +11,13 @@
 #include "page/downloads.h"
 #include "page/findbar.h"
 #include "page/pagedialogs.h"
+#include "page/pagekeys.h"
 #include "page/pagemenu.h"
 #include "page/pagerequests.h"
 #include "page/printing.h"
 #include "page/questions.h"
 #include "page/splitter.h"
+#include "page/zoom.h"
 #include "text/textwindow.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
@@ -24,8 +26,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -86,6 +90,7 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     setWidget(body);
     resize(701, 359);
 
+    createKeys();
     FormCreate();
 }
 
@@ -267,6 +272,81 @@ void TMDIChild::createPanel(QWidget *middle)
                 child->navigate(addressFromUrl(url));
         }));
     }
+}
+
+QShortcut *TMDIChild::addKeys(QWidget *owner, const QList<QKeySequence> &keys,
+                              const std::function<void()> &handler)
+{
+    auto *shortcut = new QShortcut(owner);
+    shortcut->setKeys(keys);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, ignoreFailures(handler));
+    return shortcut;
+}
+
+void TMDIChild::createKeys()
+{
+    // The page has each key first (PageKeys); these act on what it leaves alone.
+    new PageKeys(WebBrowser1->view(), this);
+    m_zoom = new PageZoom(WebBrowser1, this);
+    QWebEnginePage *page = WebBrowser1->page();
+    addKeys(this, { Qt::Key_F5, Qt::CTRL | Qt::Key_R }, [this] { ToolButton4Click(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_F5, Qt::CTRL | Qt::SHIFT | Qt::Key_R },
+            [page] { page->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
+    addKeys(this, { Qt::ALT | Qt::Key_Left }, [this] { ToolButton1Click(); });
+    addKeys(this, { Qt::ALT | Qt::Key_Right }, [this] { ToolButton2Click(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_L, Qt::Key_F6, Qt::ALT | Qt::Key_D },
+            [this] { selectAddress(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_F }, [this] { m_findBar->open(); });
+    addKeys(this, { Qt::Key_F3 }, [this] { m_findBar->findNext(); });
+    addKeys(this, { Qt::SHIFT | Qt::Key_F3 }, [this] { m_findBar->findPrevious(); });
+    // The keypad's keys come here too: Qt matches them without the keypad.
+    addKeys(this, { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal },
+            [this] { m_zoom->zoomIn(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_Minus }, [this] { m_zoom->zoomOut(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_0 }, [this] { m_zoom->reset(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_P }, [this] { m_printer->print(); });
+    addKeys(this, { Qt::Key_F11 }, [this] {
+        if (m_context.toggleFullScreen)
+            m_context.toggleFullScreen(this);
+    });
+    // Only from the page and the address box: the find bar and the questions have
+    // Escape of their own.
+    for (QWidget *owner :
+         { static_cast<QWidget *>(WebBrowser1), static_cast<QWidget *>(ComboBox1) })
+        m_escape << addKeys(owner, { Qt::Key_Escape }, [this] { escapePressed(); });
+    connect(page, &QWebEnginePage::loadStarted, this, &TMDIChild::updateEscape);
+    connect(page, &QWebEnginePage::loadFinished, this, &TMDIChild::updateEscape);
+    updateEscape();
+}
+
+void TMDIChild::selectAddress()
+{
+    ComboBox1->setFocus(Qt::ShortcutFocusReason);
+    ComboBox1->lineEdit()->selectAll();
+}
+
+void TMDIChild::escapePressed()
+{
+    if (m_fullScreen && m_context.toggleFullScreen)
+        m_context.toggleFullScreen(this);
+    else if (WebBrowser1->page()->isLoading())
+        ToolButton3Click();
+}
+
+void TMDIChild::updateEscape()
+{
+    const bool applies = m_fullScreen || WebBrowser1->page()->isLoading();
+    for (QShortcut *shortcut : std::as_const(m_escape))
+        shortcut->setEnabled(applies);
+}
+
+void TMDIChild::setFullScreenPage(bool on)
+{
+    m_fullScreen = on;
+    ToolBar1->setVisible(!on);
+    StatusBar1->setVisible(!on);
+    updateEscape();
 }
 
 void TMDIChild::FormCreate()

@@ -12,8 +12,10 @@
 
 class AddressBox;
 class BookmarkPanel;
+class QKeySequence;
 class QLabel;
 class QMenu;
+class QShortcut;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -28,6 +30,7 @@ class DownloadsWindow;
 class FindBar;
 class PagePrinter;
 class PageQuestions;
+class PageZoom;
 } // namespace kelvane
 
 // What a page window is handed by the frame that makes it.
@@ -42,6 +45,8 @@ struct PageContext
     // Where the downloads the user accepts are shown, asked for at the first one;
     // without it, nowhere.
     std::function<kelvane::DownloadsWindow *()> downloads;
+    // Puts the frame full screen around this window (F11), or everything back as it was.
+    std::function<void(TMDIChild *)> toggleFullScreen;
 };
 
 // One browsing window inside the frame.
@@ -57,6 +62,10 @@ public:
     // What the page asks its user is asked here, inside this window.
     kelvane::PageQuestions *questions() const { return m_questions; }
     kelvane::FindBar *findBar() const { return m_findBar; }
+    kelvane::PageZoom *zoom() const { return m_zoom; }
+    // Called by the frame as it goes full screen around this window, and back: the page
+    // alone is shown, without the bars.
+    void setFullScreenPage(bool on);
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const;
@@ -77,6 +86,13 @@ private:
     void createToolBar();
     void createPageMenu();
     void createPanel(QWidget *middle);
+    void createKeys();
+    QShortcut *addKeys(QWidget *owner, const QList<QKeySequence> &keys,
+                       const std::function<void()> &handler);
+    void selectAddress();
+    void escapePressed();
+    // Escape acts only while it has something to do, and leaves the key alone otherwise.
+    void updateEscape();
 
     void ToolButton1Click(); // "Назад"
     void ToolButton2Click(); // "Вперед"
@@ -116,6 +132,8 @@ private:
     bool m_deleteWhenIdle = false;
     kelvane::DownloadGate m_downloadGate;
     QElapsedTimer m_clock;
+    bool m_fullScreen = false;
+    QList<QShortcut *> m_escape;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;
@@ -135,4 +153,5 @@ private:
     kelvane::PageQuestions *m_questions = nullptr;
     kelvane::FindBar *m_findBar = nullptr;
     kelvane::PagePrinter *m_printer = nullptr;
+    kelvane::PageZoom *m_zoom = nullptr;
 };

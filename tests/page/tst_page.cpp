@@ -1407,7 +1407,7 @@ void TestPage::keysInsideThePage()
     QTRY_COMPARE(evaluate(page, QStringLiteral("document.getElementById('t').value")).toString(),
                  QStringLiteral("ab"));
 
-    // The frame's shortcuts act all the same.
+    // The frame's shortcuts act all the same, once the page has left the key alone.
     QSignalSpy saves(actionOf(&frame(), "FileSave1"), &QAction::triggered);
     QTest::keyClick(surface, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 0);
@@ -1416,14 +1416,14 @@ void TestPage::keysInsideThePage()
             [](QWidget *modal) { QVERIFY(qobject_cast<QFileDialog *>(modal)); },
             Qt::Key_unknown) });
         QTest::keyClick(surface, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(dialog.handled(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.handled(), 1, 20000);
     }
     QCOMPARE(frame().pageWindowCount(), 1);
     // The offscreen platform does not hand the activation back by itself.
     frame().activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), surface);
     QTest::keyClick(surface, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(frame().pageWindowCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, 20000);
     TMDIChild *opened = frame().pageWindows().last();
     QCOMPARE(opened->windowTitle(), QStringLiteral("Kelvane 2"));
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(opened));
