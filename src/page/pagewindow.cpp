@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 
@@ -477,13 +478,26 @@ void TMDIChild::N9Click()
 void TMDIChild::N1Click()
 {
     if (m_context.textWindow)
-        m_context.textWindow->showFileAsText(ComboBox1->currentText());
+        m_context.textWindow->showFileAsText(pageFileName());
 }
 
 void TMDIChild::N10Click()
 {
     if (m_context.textWindow)
-        m_context.textWindow->saveFileAs(ComboBox1->currentText());
+        m_context.textWindow->saveFileAs(pageFileName());
+}
+
+QString TMDIChild::pageFileName() const
+{
+    // A local page with a query or fragment is named by its file:// address; its text
+    // is that of its file.
+    const QString text = ComboBox1->currentText();
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text);
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return text;
 }
 
 void TMDIChild::SpeedButton1Click()

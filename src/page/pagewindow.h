@@ -103,6 +103,8 @@ private:
     void N2Click(); // "&Открыть с диска"
     void N10Click(); // "&Сохранить на диск"
     void N1Click(); // "Показать как &текст"
+    // The file whose text the two text commands take: the address box's.
+    QString pageFileName() const;
     void N5Click(); // "&Показать закладки"
     void N4Click(); // "&Добавить закладку"
     void N6Click(); // "&Удалить закладку"

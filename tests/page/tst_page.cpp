@@ -686,6 +686,14 @@ void TestPage::localQueryAndFragmentKept()
     child<QAction>(page, "N4")->trigger();
     QCOMPARE(bookmarksOf(page), QStringList { shown });
     QCOMPARE(readFile(bookmarkFile()), codepage::encode(shown) + "\r\n");
+
+    // The text of such a page is its file's.
+    TForm2 *text = m_program->windows()->Form2.get();
+    child<QAction>(page, "N1")->trigger();
+    QTRY_VERIFY(text->isVisible());
+    QCOMPARE(text->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(),
+             codepage::decode(readFile(fixture("a.html"))));
+    text->hide();
     QCOMPARE(none.handled(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "support/widgets.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void escapeStopsALoad();
     void findKeys_data();
     void findKeys();
+    void findKeysStep();
+    void printKey();
     void zoomSteps_data();
     void zoomSteps();
     void zoomKeys();
@@ -409,6 +412,50 @@ void TestKeys::findKeys()
     QVERIFY(!page->findBar()->isVisible());
     press(key, modifiers);
     QTRY_VERIFY_WITH_TIMEOUT(page->findBar()->isVisible(), engineTimeout);
+}
+
+void TestKeys::findKeysStep()
+{
+    m_server->route("page", [](const Request &) {
+        return Reply::html(keysPage("Page", "") + "<p>lemon</p><p>lemon</p><p>lemon</p>");
+    });
+    TMDIChild *page = openInPage("page");
+    QVERIFY(page);
+    auto *count = page->findBar()->findChild<QLabel *>(QStringLiteral("FindCount"));
+    QVERIFY(count);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(page->findBar()->isVisible(), engineTimeout);
+    auto *field = page->findBar()->findChild<QLineEdit *>(QStringLiteral("FindField"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("lemon"));
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 из 3"), engineTimeout);
+    // From the find field, and from the page once the focus is back there.
+    press(Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 из 3"), engineTimeout);
+    QVERIFY(focusPage(page));
+    press(Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("3 из 3"), engineTimeout);
+    press(Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 из 3"), engineTimeout);
+}
+
+void TestKeys::printKey()
+{
+    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
+    TMDIChild *page = openInPage("page");
+    QVERIFY(page);
+    const auto printDialog = [this]() -> QDialog * {
+        for (QDialog *dialog : frame().findChildren<QDialog *>()) {
+            if (dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Печать"))
+                return dialog;
+        }
+        return nullptr;
+    };
+    press(Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(printDialog(), engineTimeout);
+    printDialog()->reject();
+    QTRY_VERIFY(!printDialog());
 }
 
 void TestKeys::zoomSteps_data()
