@@ -10,6 +10,7 @@
 #include "frame/about.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
+#include "page/findbar.h"
 #include "page/pagewindow.h"
 #include "text/textwindow.h"
 
@@ -18,6 +19,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
@@ -100,7 +102,8 @@ T *child(QObject *parent, const char *name)
 void checkIcons(QWidget *window)
 {
     for (QToolButton *button : window->findChildren<QToolButton *>()) {
-        if (button->toolButtonStyle() == Qt::ToolButtonTextOnly || button->objectName().isEmpty())
+        if (button->toolButtonStyle() == Qt::ToolButtonTextOnly || button->objectName().isEmpty()
+            || button->arrowType() != Qt::NoArrow)
             continue;
         if (button->icon().pixmap(16, 16).isNull())
             fail(QStringLiteral("%1 has no icon").arg(button->objectName()));
@@ -292,6 +295,21 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("the text window does not show the page"));
         shoot(out.filePath(QStringLiteral("text.png")), frameArea);
         text->hide();
+        settle();
+
+        // The find bar under a page, a word typed into it, its matches counted.
+        openAddress(left, page("baikal.html"));
+        left->findBar()->open();
+        settle();
+        auto *field = child<QLineEdit>(left, "FindField");
+        for (const QChar c : QStringLiteral("Байкал"))
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        settle(800);
+        const QString count = child<QLabel>(left, "FindCount")->text();
+        if (!count.startsWith(QStringLiteral("1 из ")))
+            fail(QStringLiteral("the find bar counts %1").arg(count));
+        shoot(out.filePath(QStringLiteral("find.png")), frameArea);
+        left->findBar()->closeBar();
         settle();
 
         // The about box over the frame.
