@@ -35,7 +35,12 @@ FindBar::FindBar(TWebBrowser *browser, QWidget *parent) : QWidget(parent), m_bro
     // However much the bar holds, it never makes the window wider than it is: a narrow
     // window cuts it off at the right.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    hide();
+}
 
+void FindBar::build()
+{
+    // Made at its first use: a page window that never searches pays nothing for it.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 3, 4, 2);
     row->setSpacing(4);
@@ -116,12 +121,12 @@ FindBar::FindBar(TWebBrowser *browser, QWidget *parent) : QWidget(parent), m_bro
         ++m_request;
         clearResult();
     });
-
-    hide();
 }
 
 void FindBar::open()
 {
+    if (!m_field)
+        build();
     const bool wasHidden = isHidden();
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);

@@ -41,6 +41,7 @@ private:
     // found last stays the active one while it still matches.
     enum class Session { New, Continued, Again };
 
+    void build();
     void search(Direction direction, Session session);
     void showResult(const QWebEngineFindTextResult &result);
     // No count and no verdict: nothing searched, or the page they were about is gone.

@@ -421,10 +421,10 @@ void TestKeys::findKeysStep()
     });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
-    auto *count = page->findBar()->findChild<QLabel *>(QStringLiteral("FindCount"));
-    QVERIFY(count);
     press(Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(page->findBar()->isVisible(), engineTimeout);
+    auto *count = page->findBar()->findChild<QLabel *>(QStringLiteral("FindCount"));
+    QVERIFY(count);
     auto *field = page->findBar()->findChild<QLineEdit *>(QStringLiteral("FindField"));
     QVERIFY(field);
     QTRY_VERIFY(field->hasFocus());
