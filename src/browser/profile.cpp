@@ -136,7 +136,8 @@ void setUp(QWebEngineProfile *profile)
     profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    profile->setHttpAcceptLanguage(acceptedLanguages());
+    // The languages the user reads, as every page tells the sites.
+    profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.8"));
 }
 
 } // namespace
@@ -160,11 +161,6 @@ ProfileProblem takeProfileProblem()
     return s.problem;
 }
 
-QString profileFolder()
-{
-    return state().folder;
-}
-
 QString profileProblemText(ProfileProblem problem)
 {
     const QString forgotten =
@@ -182,11 +178,6 @@ QString profileProblemText(ProfileProblem problem)
         return QStringLiteral("Профиль уже занят другой запущенной копией программы. ") + forgotten;
     }
     return QString();
-}
-
-QString acceptedLanguages()
-{
-    return QStringLiteral("ru-RU,ru;q=0.9,en;q=0.8");
 }
 
 } // namespace kelvane

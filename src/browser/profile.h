@@ -24,13 +24,7 @@ enum class ProfileProblem {
 // caller after the profile was made. None to every later one, and when it remembers.
 ProfileProblem takeProfileProblem();
 
-// The folder the profile keeps its data in, or would have.
-QString profileFolder();
-
 // What the user is told of the problem.
 QString profileProblemText(ProfileProblem problem);
-
-// What every page sends the sites as the languages its user reads.
-QString acceptedLanguages();
 
 } // namespace kelvane

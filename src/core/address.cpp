@@ -170,14 +170,9 @@ std::optional<QUrl> localUrl(const QString &address)
 // The most of an address that a caption or the status bar shows.
 constexpr qsizetype shownAddressLength = 2048;
 
-} // namespace
-
-QUrl urlFromAddress(const QString &address)
+// What an address that names no local file is taken for.
+QUrl guessedUrl(const QString &address)
 {
-    if (address.isEmpty())
-        return QUrl();
-    if (const std::optional<QUrl> local = localUrl(address))
-        return *local;
     // An address that names its scheme is taken as written or not at all: for one that
     // does not parse, the guesses below make up another ("http://exa mple.com" would
     // become "http://http//exa mple.com").
@@ -186,6 +181,17 @@ QUrl urlFromAddress(const QString &address)
     if (schemeForm.match(trimmed).hasMatch() && !QUrl(trimmed).isValid())
         return QUrl();
     return QUrl::fromUserInput(address, QDir::currentPath());
+}
+
+} // namespace
+
+QUrl urlFromAddress(const QString &address)
+{
+    if (address.isEmpty())
+        return QUrl();
+    if (const std::optional<QUrl> local = localUrl(address))
+        return *local;
+    return guessedUrl(address);
 }
 
 QString addressFromUrl(const QUrl &given)
@@ -221,7 +227,7 @@ QString withoutUserInfo(const QString &address)
         start = scheme.capturedEnd();
     } else {
         // Typed without a scheme, "user:password@host" is still taken as a web address.
-        const QUrl url = urlFromAddress(address);
+        const QUrl url = guessedUrl(address);
         if (url.userInfo().isEmpty())
             return address;
         while (start < address.size() && address[start].isSpace())
@@ -271,17 +277,10 @@ QString engineFailureText(const QString &description, const QString &systemText,
 
 bool isEmptyPage(const QUrl &url)
 {
-    // ASCII letter case only, as the engine's: Unicode's folding makes the Kelvin sign a "k".
-    const QString path = url.path();
-    if (url.scheme() != QLatin1String("about") || path.size() != 5)
-        return false;
-    for (qsizetype i = 0; i < 5; ++i) {
-        const char16_t c = path[i].unicode();
-        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        if (lower != u"blank"[i])
-            return false;
-    }
-    return true;
+    // ASCII letter case only, as the engine's: Unicode's folding makes the Kelvin sign a
+    // "k", but in the encoded path every other letter is a percent escape.
+    return url.scheme() == QLatin1String("about")
+        && url.path(QUrl::FullyEncoded).compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0;
 }
 
 bool isNavigable(const QUrl &url)

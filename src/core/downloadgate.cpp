@@ -4,8 +4,7 @@ namespace kelvane {
 
 DownloadGate::Decision DownloadGate::request(qint64 nowMs)
 {
-    const bool recent = m_seen && nowMs - m_last < minuteMs;
-    m_seen = true;
+    const bool recent = m_last && nowMs - *m_last < minuteMs;
     m_last = nowMs;
     switch (m_state) {
     case State::Asking:
@@ -32,21 +31,19 @@ DownloadGate::Decision DownloadGate::request(qint64 nowMs)
 
 void DownloadGate::asked(qint64 nowMs)
 {
-    m_seen = true;
     m_last = nowMs;
 }
 
 void DownloadGate::severalAnswered(bool allowed, qint64 nowMs)
 {
     m_state = allowed ? State::Allowed : State::Refused;
-    m_seen = true;
     m_last = nowMs;
 }
 
 void DownloadGate::reset()
 {
     m_state = State::Single;
-    m_seen = false;
+    m_last.reset();
 }
 
 } // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace kelvane {
 
 // Whether a page may start another download, and whether to ask first. The engine does
@@ -33,8 +35,7 @@ public:
 private:
     enum class State { Single, Asking, Allowed, Refused };
     State m_state = State::Single;
-    bool m_seen = false;
-    qint64 m_last = 0;
+    std::optional<qint64> m_last; // the last download or answer; none since reset()
 };
 
 } // namespace kelvane

@@ -30,9 +30,6 @@ public:
     }
 };
 
-} // namespace
-
-namespace {
 // The web views and the frame share one graphics context; Qt WebEngine needs
 // this set before the application object exists.
 int &prepareApplication(int &argc)

@@ -23,6 +23,10 @@ namespace kelvane {
 
 using Download = QWebEngineDownloadRequest;
 
+namespace {
+
+// Why a download failed, in words, from the engine's interrupt reason (its values
+// include some that QWebEngineDownloadRequest does not name).
 QString downloadFailureText(int reason)
 {
     switch (reason) {
@@ -86,6 +90,8 @@ QString downloadFailureText(int reason)
         return QStringLiteral("неизвестная ошибка");
     }
 }
+
+} // namespace
 
 namespace {
 

@@ -34,8 +34,4 @@ private:
     QList<DownloadRow *> m_list;
 };
 
-// Why a download failed, in words, from the engine's interrupt reason (its values
-// include some that QWebEngineDownloadRequest does not name).
-QString downloadFailureText(int reason);
-
 } // namespace kelvane

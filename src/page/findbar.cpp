@@ -45,9 +45,9 @@ void FindBar::build()
     row->setContentsMargins(4, 3, 4, 2);
     row->setSpacing(4);
 
-    m_label = new QLabel(QStringLiteral("Найти:"), this);
-    m_label->setObjectName(QStringLiteral("FindLabel"));
-    row->addWidget(m_label);
+    auto *label = new QLabel(QStringLiteral("Найти:"), this);
+    label->setObjectName(QStringLiteral("FindLabel"));
+    row->addWidget(label);
 
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("FindField"));
@@ -55,7 +55,7 @@ void FindBar::build()
     m_field->setMinimumWidth(60);
     m_field->setMaximumWidth(220);
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_label->setBuddy(m_field);
+    label->setBuddy(m_field);
     row->addWidget(m_field, 10);
 
     // Clicked with the mouse, none of the bar's controls takes the focus from the field,
@@ -70,12 +70,12 @@ void FindBar::build()
         row->addWidget(b);
         return b;
     };
-    m_previous = button("FindPrevious", QStringLiteral("Предыдущее совпадение"),
-                        QStringLiteral("Предыдущее совпадение (Shift+F3)"));
-    m_previous->setArrowType(Qt::UpArrow);
-    m_next = button("FindNext", QStringLiteral("Следующее совпадение"),
-                    QStringLiteral("Следующее совпадение (F3)"));
-    m_next->setArrowType(Qt::DownArrow);
+    auto *previous = button("FindPrevious", QStringLiteral("Предыдущее совпадение"),
+                            QStringLiteral("Предыдущее совпадение (Shift+F3)"));
+    previous->setArrowType(Qt::UpArrow);
+    auto *next = button("FindNext", QStringLiteral("Следующее совпадение"),
+                        QStringLiteral("Следующее совпадение (F3)"));
+    next->setArrowType(Qt::DownArrow);
 
     m_caseSensitive = new QCheckBox(QStringLiteral("Учитывать регистр"), this);
     m_caseSensitive->setObjectName(QStringLiteral("FindCase"));
@@ -94,27 +94,27 @@ void FindBar::build()
     row->addWidget(m_count);
     row->addStretch(1);
 
-    m_close = button("FindClose", QStringLiteral("Закрыть"),
-                     QStringLiteral("Закрыть панель поиска (Esc)"));
-    m_close->setIcon(themeIcon(QStringLiteral("window-close"), QStyle::SP_TitleBarCloseButton));
-    m_close->setIconSize(QSize(12, 12));
+    auto *closeButton = button("FindClose", QStringLiteral("Закрыть"),
+                               QStringLiteral("Закрыть панель поиска (Esc)"));
+    closeButton->setIcon(themeIcon(QStringLiteral("window-close"), QStyle::SP_TitleBarCloseButton));
+    closeButton->setIconSize(QSize(12, 12));
 
     // The arrows are as tall as the field, the close button square beside them.
     const int height = m_field->sizeHint().height();
-    for (QToolButton *b : { m_previous, m_next, m_close })
+    for (QToolButton *b : { previous, next, closeButton })
         b->setFixedSize(height, height);
 
     for (QWidget *w :
-         std::initializer_list<QWidget *> { m_field, m_previous, m_next, m_caseSensitive, m_close })
+         std::initializer_list<QWidget *> { m_field, previous, next, m_caseSensitive, closeButton })
         w->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textChanged, this,
             [this] { search(Direction::Forward, Session::New); });
     connect(m_caseSensitive, &QCheckBox::toggled, this,
             [this] { search(Direction::Forward, Session::Again); });
-    connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
-    connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
-    connect(m_close, &QToolButton::clicked, this, &FindBar::closeBar);
+    connect(next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(closeButton, &QToolButton::clicked, this, &FindBar::closeBar);
     // A count is about the page it was made in; the next search counts the new one.
     // The bar itself stays, as a browser's does.
     connect(m_browser->page(), &QWebEnginePage::loadStarted, this, [this] {

@@ -49,13 +49,9 @@ private:
     void setNotFound(bool notFound);
 
     TWebBrowser *m_browser = nullptr;
-    QLabel *m_label = nullptr;
     QLineEdit *m_field = nullptr;
-    QToolButton *m_previous = nullptr;
-    QToolButton *m_next = nullptr;
     QCheckBox *m_caseSensitive = nullptr;
     QLabel *m_count = nullptr;
-    QToolButton *m_close = nullptr;
     // Counts the searches asked for; only the answer to the last one is shown, as the
     // engine answers a search that a newer one overtook with "no match".
     int m_request = 0;

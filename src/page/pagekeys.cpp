@@ -55,6 +55,19 @@ PageKeys::PageKeys(QWebEngineView *view, QObject *parent)
 {
     view->installEventFilter(this);
     followSurface();
+    followHome();
+}
+
+void PageKeys::followHome()
+{
+    QWidget *home = m_view ? m_view->parentWidget() : nullptr;
+    if (home == m_home)
+        return;
+    if (m_home)
+        m_home->removeEventFilter(this);
+    m_home = home;
+    if (home)
+        home->installEventFilter(this);
 }
 
 void PageKeys::followSurface()
@@ -75,6 +88,9 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event)
         // The view sets its new surface as its focus proxy only after taking it in.
         if (event->type() == QEvent::ChildAdded)
             QMetaObject::invokeMethod(this, &PageKeys::followSurface, Qt::QueuedConnection);
+        // The page's own full screen takes the view into a window of its own, and back.
+        else if (event->type() == QEvent::ParentChange)
+            followHome();
         return false;
     }
     if (watched == m_surface) {
@@ -105,8 +121,6 @@ void PageKeys::given(QKeyEvent *event)
     const quint64 mark = std::max<quint64>(event->timestamp(), m_lastMark + 1);
     m_lastMark = mark;
     event->setTimestamp(mark);
-    if (QWidget *home = m_view->parentWidget())
-        home->installEventFilter(this);
     m_given.append({ mark, event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
                      ushort(event->count()), false });
     QTimer::singleShot(answerTime, this, [this, mark] { tooLate(mark); });

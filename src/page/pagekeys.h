@@ -51,6 +51,8 @@ private:
     // The view gets a new surface whenever the engine makes a new widget for the page
     // (another render process); the surface in use is the one watched.
     void followSurface();
+    // The keys come back to the view's parent, whichever widget holds it now.
+    void followHome();
     void given(QKeyEvent *event);
     // A key the engine hands back to the view's parent; true when it is to be dropped.
     bool cameBack(const QKeyEvent *event);
@@ -62,6 +64,7 @@ private:
     QPointer<QWidget> m_view;
     QPointer<QWebEnginePage> m_page;
     QPointer<QWidget> m_surface;
+    QPointer<QWidget> m_home;
     QList<Given> m_given;
     quint64 m_lastMark = 0;
     quint64 m_handingOver = 0; // the key being handed to the program

@@ -9,11 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QLayout>
 #include <QMap>
 #include <QMdiSubWindow>
+#include <QSslCertificate>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -118,8 +121,9 @@ QList<PageRequests *> &everyWindow()
     return windows;
 }
 
-} // namespace
-
+// What a certificate the engine refused has wrong, each a sentence the user reads: the
+// engine's reason, completed by what the certificate itself shows (its dates, the names
+// it was made for, whether anybody issued it).
 QStringList certificateProblems(QWebEngineCertificateError::Type type,
                                 const QList<QSslCertificate> &chain, const QUrl &url,
                                 const QDateTime &now)
@@ -183,6 +187,8 @@ QStringList certificateProblems(QWebEngineCertificateError::Type type,
     }
     return found.values();
 }
+
+} // namespace
 
 // The page's view, full screen in a window of its own, back in its place once it goes.
 class PageRequests::FullScreen : public QWidget
@@ -327,8 +333,6 @@ void PageRequests::popupBlocked(const QUrl &url)
                                                "щелчка: %1. Ни одно не открыто.")
                                     .arg(m_popups)))
         return;
-    m_popups = 1;
-    m_popupUrl = url;
     // A script may ask for no address, or for one the engine will not give it.
     const bool openable = m_openWindow && !url.isEmpty() && url.scheme() != QLatin1String("about");
     Question question;
@@ -342,13 +346,13 @@ void PageRequests::popupBlocked(const QUrl &url)
                                 : QStringList { closeButton };
     question.cancel = 0;
     QPointer<PageRequests> self(this);
-    m_popupNotice = m_questions->offer(question, [self, openable](const Answer &answer) {
+    m_popupNotice = m_questions->offer(question, [self, openable, url](const Answer &answer) {
         if (!self)
             return;
         self->m_popupNotice = 0;
         self->m_popups = 0;
         if (openable && !answer.closed && answer.button == 1 && self->m_openWindow)
-            self->m_openWindow(self->m_popupUrl);
+            self->m_openWindow(url);
     });
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QStringList>
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -20,13 +17,6 @@ namespace kelvane {
 
 class PageQuestions;
 class WebPage;
-
-// What a certificate the engine refused has wrong, each a sentence the user reads: the
-// engine's reason, completed by what the certificate itself shows (its dates, the names
-// it was made for, whether anybody issued it).
-QStringList certificateProblems(QWebEngineCertificateError::Type type,
-                                const QList<QSslCertificate> &chain, const QUrl &url,
-                                const QDateTime &now);
 
 // What the page of one page window asks of the engine beyond loading: windows, other
 // programs, a certificate, permissions, full screen, and the news that it has crashed.
@@ -74,7 +64,6 @@ private:
 
     int m_popupNotice = 0;
     int m_popups = 0;
-    QUrl m_popupUrl;
     int m_otherProgramQuestion = 0;
     QHash<int, QUrl> m_certificateQuestions; // question -> the address it stopped
     QUrl m_mainFrameUrl; // the address the main frame last set out for

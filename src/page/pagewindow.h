@@ -62,7 +62,6 @@ public:
     // What the page asks its user is asked here, inside this window.
     kelvane::PageQuestions *questions() const { return m_questions; }
     kelvane::FindBar *findBar() const { return m_findBar; }
-    kelvane::PageZoom *zoom() const { return m_zoom; }
     // Called by the frame as it goes full screen around this window, and back: the page
     // alone is shown, without the bars.
     void setFullScreenPage(bool on);

@@ -65,6 +65,15 @@ QString whyNotWritten(const QString &filePath, qint64 size)
     return QStringLiteral("ошибка записи на диск");
 }
 
+// The page layout a PDF is saved with: A4 or, where the system's locale measures in
+// inches, Letter; portrait, with margins of 10 mm.
+QPageLayout defaultPdfLayout()
+{
+    const bool inches = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+    return QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
 } // namespace
 
 PagePrinter::PagePrinter(TWebBrowser *browser, PageQuestions *questions, QWidget *window)
@@ -92,13 +101,6 @@ PagePrinter::~PagePrinter()
     // printer stays for it.
     if (m_job == Job::Printing)
         (void)m_printer.release();
-}
-
-QPageLayout PagePrinter::defaultPdfLayout()
-{
-    const bool inches = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
-    return QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
-                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }
 
 QString PagePrinter::suggestedPdfName(const QString &title, const QString &address)

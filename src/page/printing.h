@@ -40,9 +40,6 @@ public:
     // it (Qt 6.4.2).
     bool printing() const { return m_job == Job::Printing; }
 
-    // The page layout a PDF is saved with: A4 or, where the system's locale measures in
-    // inches, Letter; portrait, with margins of 10 mm.
-    static QPageLayout defaultPdfLayout();
     // The file name offered for the page saved as PDF: its title made a safe file name,
     // with ".pdf" added unless it has it.
     static QString suggestedPdfName(const QString &title, const QString &address);

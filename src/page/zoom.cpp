@@ -4,7 +4,7 @@
 #include "browser/webpage.h"
 
 #include <QLabel>
-#include <QWebEngineView>
+#include <QList>
 
 namespace kelvane {
 
@@ -13,14 +13,15 @@ namespace {
 // How long the badge stays after the last change.
 constexpr int badgeTime = 1500;
 
-} // namespace
-
-const QList<int> &PageZoom::steps()
+// The steps, in percent, smallest first: the same as mainstream browsers'.
+const QList<int> &steps()
 {
     static const QList<int> percents { 25,  33,  50,  67,  75,  80,  90,  100, 110,
                                        125, 150, 175, 200, 250, 300, 400, 500 };
     return percents;
 }
+
+} // namespace
 
 int PageZoom::stepUp(double percent)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -20,8 +19,6 @@ class PageZoom : public QObject
 public:
     PageZoom(TWebBrowser *browser, QObject *parent);
 
-    // The steps, in percent, smallest first.
-    static const QList<int> &steps();
     // The step after or before the zoom percent is at; the last or the first at the ends.
     static int stepUp(double percent);
     static int stepDown(double percent);
