@@ -113,12 +113,6 @@ QStringList addressesOf(const QSignalSpy &starts)
     return addresses;
 }
 
-// What a script in the page says; waits for the answer.
-QVariant evaluate(TMDIChild *page, const QString &script)
-{
-    return kelvane::test::evaluate(page->browser()->view()->page(), script, 10000);
-}
-
 QAction *actionOf(QObject *owner, const char *name)
 {
     return child<QAction>(owner, name);
@@ -669,7 +663,7 @@ void TestPage::localQueryAndFragmentKept()
     ModalAnswerer none;
 
     QVERIFY(typeAddress(page, fixture("a.html") + rest));
-    QCOMPARE(evaluate(page, script).toString(), rest);
+    QCOMPARE(evaluate(page, script, 10000).toString(), rest);
     // In the form that names it whole: a file URL.
     const QString shown = box->currentText();
     QVERIFY2(shown.startsWith(QLatin1String("file:///")), qPrintable(shown));
@@ -679,7 +673,7 @@ void TestPage::localQueryAndFragmentKept()
 
     QVERIFY(typeAddress(page, fixture("b.html")));
     QVERIFY(typeAddress(page, shown));
-    QCOMPARE(evaluate(page, script).toString(), rest);
+    QCOMPARE(evaluate(page, script, 10000).toString(), rest);
     QCOMPARE(box->currentText(), shown);
     QCOMPARE(historyOf(page), QStringList({ fixture("b.html"), shown }));
 
@@ -1406,14 +1400,15 @@ void TestPage::keysInsideThePage()
     QWidget *surface = page->browser()->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_COMPARE(QApplication::focusWidget(), surface);
-    QTRY_COMPARE(evaluate(page, QStringLiteral("document.activeElement.id")).toString(),
+    QTRY_COMPARE(evaluate(page, QStringLiteral("document.activeElement.id"), 10000).toString(),
                  QStringLiteral("t"));
 
     // Typing goes to the text field of the page.
     QTest::keyClicks(surface, QStringLiteral("abc"));
     QTest::keyClick(surface, Qt::Key_Backspace);
-    QTRY_COMPARE(evaluate(page, QStringLiteral("document.getElementById('t').value")).toString(),
-                 QStringLiteral("ab"));
+    QTRY_COMPARE(
+        evaluate(page, QStringLiteral("document.getElementById('t').value"), 10000).toString(),
+        QStringLiteral("ab"));
 
     // The frame's shortcuts act all the same, once the page has left the key alone.
     QSignalSpy saves(actionOf(&frame(), "FileSave1"), &QAction::triggered);

@@ -11,15 +11,19 @@
 #include "support/child.h"
 #include "support/collation.h"
 #include "support/files.h"
+#include "support/pages.h"
 #include "support/widgets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace kelvane::test {
 
@@ -89,6 +93,38 @@ inline bool typeAddress(TMDIChild *page, const QString &address, int timeoutMs =
     return done.wait(timeoutMs);
 }
 
+// What a script in the page window's page says; waits for the answer.
+inline QVariant evaluate(TMDIChild *page, const QString &script, int timeout = engineTimeout)
+{
+    return evaluate(page->browser()->view()->page(), script, timeout);
+}
+
+// Nothing a test saves may reach the real user's folders: home, made by the caller, becomes
+// the test's own home, set before anything reads it, and its children's. ownTemp puts the
+// temporary folder the engine uses inside it too, open to everyone as /tmp is, so that a
+// child run as "nobody" can make a home of its own there.
+inline void useOwnHome(QTemporaryDir &home, bool ownTemp)
+{
+    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0755) != 0)
+        qFatal("no temporary home folder");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qunsetenv(name);
+    if (ownTemp) {
+        const QString temp = QDir(home.path()).filePath(QStringLiteral("tmp"));
+        if (!QDir().mkpath(temp) || ::chmod(QFile::encodeName(temp).constData(), 01777) != 0)
+            qFatal("no temporary folder in the test's home");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+    }
+    // Else Qt would make one in the temporary folder, which the tests may empty.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
+        if (!QDir().mkpath(runtime) || ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0)
+            qFatal("no runtime folder in the test's home");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+}
+
 } // namespace kelvane::test
 
 // QTEST_MAIN with the program's own application object, so that the tests run under
@@ -99,6 +135,19 @@ inline bool typeAddress(TMDIChild *page, const QString &address, int timeoutMs =
     {                                                                                              \
         kelvane::test::collateAsRussian();                                                         \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
+        kelvane::Application app(argc, argv);                                                      \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// The same, for a test in a home of its own (useOwnHome); a child run inherits that home.
+#define KELVANE_PROGRAM_TEST_MAIN_OWN_HOME(TestObject, ownTemp)                                    \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
+        QTemporaryDir home;                                                                        \
+        kelvane::test::useOwnHome(home, ownTemp);                                                  \
         kelvane::Application app(argc, argv);                                                      \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -5,6 +5,8 @@
 // answer it from its own code, which runs only once the wait is over: an answerer looks
 // for new panels on a timer, which runs inside that loop.
 
+#include "support/widgets.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -117,9 +119,7 @@ public:
         edit->selectAll();
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete);
-        // One key a character, Cyrillic too (keyClicks takes only ASCII).
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        typeKeys(edit, text);
     }
     static void tick(QWidget *panel)
     {

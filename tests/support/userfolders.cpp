@@ -2,11 +2,10 @@
 //
 // The engine keeps its profile (cookies, what sites store, the HTTP cache) in the user's
 // data and cache folders, where the next run would find it: a test must reach neither the
-// real user's folders nor what an earlier run of it left there. CTest hands each test the
-// folders "xdg/<test>/..." beside its own folder (tests/CMakeLists.txt), which holds only
-// what the program keeps beside itself; a test started by hand sets the same ones here, and
-// either way they are emptied before the test begins. A child the test runs again
-// (support/child.h) keeps whatever its parent gave it.
+// real user's folders nor what an earlier run of it left there. Each test gets the folders
+// "xdg/<test>/..." beside its own folder, which holds only what the program keeps beside
+// itself; they are set here, whether CTest or a hand starts the test, and emptied before the
+// test begins. A child the test runs again (support/child.h) keeps whatever its parent gave it.
 
 #include <QByteArray>
 #include <QDir>

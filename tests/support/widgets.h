@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QObject>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 namespace kelvane::test {
 
@@ -22,6 +24,14 @@ T *child(QObject *parent, const char *name)
 inline QComboBox *addressBox(QObject *page)
 {
     return child<QComboBox>(page, "ComboBox1");
+}
+
+// Types text into the widget one key a character, as the user does, Cyrillic too
+// (QTest::keyClicks takes only Latin letters).
+inline void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 } // namespace kelvane::test

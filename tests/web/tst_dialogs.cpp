@@ -41,8 +41,6 @@ using namespace kelvane::test;
 
 namespace {
 
-constexpr int engineMs = 20000;
-
 const QString password = QStringLiteral("Kelvane-Pass-1");
 const QString wrongPassword = QStringLiteral("wrong-pass-2");
 
@@ -107,11 +105,6 @@ void run(TMDIChild *page, const QString &script)
 QString title(TMDIChild *page)
 {
     return page->browser()->page()->title();
-}
-
-QVariant evaluate(TMDIChild *page, const QString &script)
-{
-    return kelvane::test::evaluate(page->browser()->page(), script, engineMs);
 }
 
 Qt::Key keyNamed(const QString &name)
@@ -183,7 +176,7 @@ const ChildRole quitRole("quit while a dialog waits", [](const QJsonObject &) {
             return QJsonObject { { "error", "the frame never became active" } };
         program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
         auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
-        if (!typeAddress(page, server.url(QStringLiteral("blank")), engineMs))
+        if (!typeAddress(page, server.url(QStringLiteral("blank")), engineTimeout))
             return QJsonObject { { "error", "the page did not load" } };
         bool asked = false;
         QuestionAnswerer answerer([&](QWidget *, int) {
@@ -196,7 +189,7 @@ const ChildRole quitRole("quit while a dialog waits", [](const QJsonObject &) {
         report[QLatin1String("exit")] = app.exec();
         // The page's answer comes through the engine, which still runs for that.
         const bool answered = QTest::qWaitFor(
-            [&] { return title(page) == QLatin1String("confirm false"); }, engineMs);
+            [&] { return title(page) == QLatin1String("confirm false"); }, engineTimeout);
         report[QLatin1String("asked")] = asked;
         report[QLatin1String("answered")] = answered;
         report[QLatin1String("panels")] = int(QuestionAnswerer::shown().size());
@@ -266,7 +259,7 @@ TMDIChild *TestDialogs::newPage()
 
 bool TestDialogs::open(TMDIChild *page, const QString &path)
 {
-    return typeAddress(page, m_server->url(path), engineMs);
+    return typeAddress(page, m_server->url(path), engineTimeout);
 }
 
 void TestDialogs::pageDialogs_data()
@@ -347,7 +340,7 @@ void TestDialogs::pageDialogs()
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
     QuestionAnswerer answerer([&](QWidget *panel, int) { act(panel, answer); });
     run(page, script);
-    QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineTimeout);
 
     QCOMPARE(answerer.count(), 1);
     const SeenQuestion &seen = answerer.seen().constFirst();
@@ -403,7 +396,7 @@ void TestDialogs::siteShown()
     TMDIChild *page = newPage();
     QuestionAnswerer answerer(
         [](QWidget *panel, int) { act(panel, QStringLiteral("key:Return")); });
-    QVERIFY(typeAddress(page, expand(address), engineMs));
+    QVERIFY(typeAddress(page, expand(address), engineTimeout));
     QTRY_COMPARE(answerer.count(), 1);
     QCOMPARE(answerer.seen().constFirst().site, expand(site));
     QCOMPARE(answerer.modalsSeen(), 0);
@@ -431,7 +424,7 @@ void TestDialogs::longTextKeepsTheButtonsInSight()
         scrolls = text->verticalScrollBar()->isVisible();
     });
     run(page, QStringLiteral("alert('Строка\\n'.repeat(1000)); document.title = 'read'"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("read"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("read"), engineTimeout);
     QVERIFY2(area.contains(button),
              qPrintable(QStringLiteral("the button at %1,%2 of %3x%4")
                             .arg(button.x())
@@ -497,13 +490,13 @@ void TestDialogs::loopingPageLeavesTheProgramFree()
         done = true;
     });
     run(one, QStringLiteral("for (let i = 1; ; ++i) alert('Снова ' + i)"));
-    QTRY_VERIFY_WITH_TIMEOUT(watchOne.isNull(), engineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(watchOne.isNull(), engineTimeout);
     QVERIFY(done);
     QCOMPARE(answerer.count(), 2);
     QCOMPARE(answerer.seen()[1].check, forbidText);
     QCOMPARE(frame().pageWindows(), QList<TMDIChild *> { two.data() });
-    QVERIFY(typeAddress(two, m_server->url(QStringLiteral("blank")), engineMs));
-    QVERIFY(typeAddress(two, m_server->url(QStringLiteral("alert")), engineMs));
+    QVERIFY(typeAddress(two, m_server->url(QStringLiteral("blank")), engineTimeout));
+    QVERIFY(typeAddress(two, m_server->url(QStringLiteral("alert")), engineTimeout));
     QTRY_COMPARE(answerer.count(), 3);
     QCOMPARE(answerer.seen()[2].window.data(), two.data());
     QCOMPARE(answerer.modalsSeen(), 0);
@@ -565,7 +558,7 @@ void TestDialogs::nestedInTwoWindows()
         answerOne = one->questions()->ask(question(QStringLiteral("первое")));
         returned << QStringLiteral("one");
     });
-    QTRY_COMPARE_WITH_TIMEOUT(returned, (QStringList { "two", "one" }), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(returned, (QStringList { "two", "one" }), engineTimeout);
 
     QCOMPARE(answerOne->button, 0);
     QCOMPARE(answerOne->fields, QStringList { "первому" });
@@ -660,8 +653,8 @@ void TestDialogs::closingWhileADialogWaits()
     } else {
         run(one, QStringLiteral("for (;;) alert('Закройте меня')"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), engineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(answerTwo.has_value(), bool(other), engineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(answerTwo.has_value(), bool(other), engineTimeout);
 
     QCOMPARE(windowsAfterClose, other ? 1 : 0);
     QVERIFY(!shownAfterClose);
@@ -703,7 +696,7 @@ void TestDialogs::forbidFurtherDialogs()
         QStringLiteral("alert('один'); alert('два'); const c = confirm('три');"
                        "const p = prompt('четыре', 'x'); alert('пять');"
                        "document.title = 'done ' + c + ' ' + JSON.stringify(p)"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("done false null"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("done false null"), engineTimeout);
     QCOMPARE(answerer.count(), 2);
     QCOMPARE(answerer.seen()[0].check, QString());
     QCOMPARE(answerer.seen()[1].check, forbidText);
@@ -712,7 +705,7 @@ void TestDialogs::forbidFurtherDialogs()
     run(one,
         QStringLiteral("location.hash = 'further'; alert('шесть');"
                        "document.title = 'after the move'"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("after the move"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("after the move"), engineTimeout);
     QCOMPARE(answerer.count(), 2);
 
     // So does a frame of another origin in it (a sandboxed one: opaque), answered "cancel".
@@ -722,14 +715,14 @@ void TestDialogs::forbidFurtherDialogs()
                        "f.srcdoc = \"<script>parent.postMessage(String(confirm('рамка')), "
                        "'*')</script>\"; onmessage = e => document.title = 'framed ' + "
                        "e.data; document.body.append(f)"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("framed false"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("framed false"), engineTimeout);
     QCOMPARE(answerer.count(), 2);
 
     // Another window of the same site asks as ever.
     TMDIChild *two = newPage();
     QVERIFY(open(two, QStringLiteral("blank")));
     run(two, QStringLiteral("alert('другое окно'); document.title = 'two asked'"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(two), QStringLiteral("two asked"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(two), QStringLiteral("two asked"), engineTimeout);
     QCOMPARE(answerer.count(), 3);
     QCOMPARE(answerer.seen()[2].window.data(), two);
     QCOMPARE(answerer.seen()[2].check, QString());
@@ -737,9 +730,9 @@ void TestDialogs::forbidFurtherDialogs()
     // A new document in the first window starts afresh: the same one reloaded.
     QSignalSpy reloaded(one->browser(), &TWebBrowser::DownloadComplete);
     QTest::mouseClick(child<QToolButton>(one, "ToolButton4"), Qt::LeftButton); // "Обновить"
-    QVERIFY(reloaded.wait(engineMs));
+    QVERIFY(reloaded.wait(engineTimeout));
     run(one, QStringLiteral("alert('снова'); document.title = 'asked again'"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("asked again"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(title(one), QStringLiteral("asked again"), engineTimeout);
     QCOMPARE(answerer.count(), 4);
     QCOMPARE(answerer.seen()[3].window.data(), one);
     QCOMPARE(answerer.seen()[3].check, QString());
@@ -777,7 +770,7 @@ void TestDialogs::leavePage()
     });
     if (forbidFirst) {
         run(page, QStringLiteral("alert(1); alert(2); document.title = 'forbidden'"));
-        QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("forbidden"), engineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("forbidden"), engineTimeout);
     }
     // The engine asks only for a page the user has clicked in. A click that comes before
     // the page takes input is lost: clicked again until the page has seen one.
@@ -786,7 +779,7 @@ void TestDialogs::leavePage()
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 15));
         return evaluate(page, QStringLiteral("navigator.userActivation.hasBeenActive")).toBool();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(clickIn(), engineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(clickIn(), engineTimeout);
     evaluate(page, QStringLiteral("window.kept = 'the same document'"));
     const int before = answerer.count();
 
@@ -794,9 +787,9 @@ void TestDialogs::leavePage()
     box->setEditText(m_server->url(QStringLiteral("blank")));
     QTest::keyClick(box, Qt::Key_Return);
     if (leaves) {
-        QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("start"), engineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("start"), engineTimeout);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), before + 1, engineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), before + 1, engineTimeout);
         QTRY_VERIFY(QuestionAnswerer::shown().isEmpty());
         QCOMPARE(evaluate(page, QStringLiteral("location.pathname + ': ' + window.kept")),
                  QVariant(QStringLiteral("/leave: the same document")));
@@ -866,7 +859,7 @@ void TestDialogs::login()
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_server->port()));
         for (int tries = 0; tries < 10 && m_server->count("warm") == 0; ++tries)
-            typeAddress(page, QStringLiteral("http://kelvane.test/warm"), engineMs);
+            typeAddress(page, QStringLiteral("http://kelvane.test/warm"), engineTimeout);
         QVERIFY(m_server->count("warm") > 0);
     }
     const QString address = proxy ? QStringLiteral("http://kelvane.test/proxied")
@@ -874,8 +867,8 @@ void TestDialogs::login()
 
     QuestionAnswerer answerer(
         [&](QWidget *panel, int index) { act(panel, answers.value(index, "key:Escape")); });
-    typeAddress(page, address, engineMs);
-    QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineMs);
+    typeAddress(page, address, engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineTimeout);
 
     QCOMPARE(m_authorizations, authorizations);
     QCOMPARE(answerer.count(), answers.size());
@@ -912,13 +905,14 @@ void TestDialogs::withoutAWindow()
     browser.show();
     QSignalSpy loaded(&browser, &TWebBrowser::DownloadComplete);
     browser.Navigate(m_server->url(QStringLiteral("blank")));
-    QVERIFY(loaded.wait(engineMs));
+    QVERIFY(loaded.wait(engineTimeout));
     browser.page()->runJavaScript(QStringLiteral("setTimeout(() => { alert('a'); document.title = "
                                                  "confirm('b') + ' ' + prompt('c', 'd') })"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.page()->title(), QStringLiteral("false null"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.page()->title(), QStringLiteral("false null"), engineTimeout);
 
     browser.Navigate(m_server->url(QStringLiteral("private")));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.page()->title(), QStringLiteral("Нет доступа"), engineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.page()->title(), QStringLiteral("Нет доступа"),
+                              engineTimeout);
     QCOMPARE(m_authorizations, QList<QByteArray> { "" });
     QVERIFY(modals.flush());
     QCOMPARE(modals.handled(), 0);

@@ -33,9 +33,6 @@ using namespace kelvane::test;
 
 namespace {
 
-// Loads may wait for the engine to start the first time.
-constexpr int engineTimeout = 20000;
-
 QString homeDir()
 {
     return QDir::homePath();
@@ -103,8 +100,7 @@ void type(QLineEdit *edit, const QString &text)
     QVERIFY(QTest::qWaitForWindowActive(edit->window()));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    typeKeys(edit, text);
 }
 
 QLineEdit *nameEdit(QWidget *modal)
@@ -819,36 +815,7 @@ void TestDownloads::unwritableFolderSaysWhy()
     QCOMPARE(stringsOf(run.report[QLatin1String("left")]), QStringList());
 }
 
-int main(int argc, char *argv[])
-{
-    // A child inherits the home made below.
-    kelvane::test::runChildRoleIfAsked(argc, argv);
-    // Nothing a test saves may reach the real user's folders: a home of the test's own,
-    // set before anything reads it, with the temporary folder the engine uses inside it.
-    // A child run as "nobody" gets a home of its own in that temporary folder, which is
-    // open to everyone, as /tmp is.
-    QTemporaryDir home;
-    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0755) != 0)
-        qFatal("no temporary home folder");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qunsetenv(name);
-    const QString temp = QDir(home.path()).filePath(QStringLiteral("tmp"));
-    if (!QDir().mkpath(temp) || ::chmod(QFile::encodeName(temp).constData(), 01777) != 0)
-        qFatal("no temporary folder in the test's home");
-    qputenv("TMPDIR", QFile::encodeName(temp));
-    // Else Qt would make one in that temporary folder, which the tests empty.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(runtime) || ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0)
-            qFatal("no runtime folder in the test's home");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
-
-    kelvane::Application app(argc, argv);
-    TestDownloads test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// A child run as "nobody" gets a home of its own in the temporary folder inside the test's.
+KELVANE_PROGRAM_TEST_MAIN_OWN_HOME(TestDownloads, true)
 
 #include "tst_downloads.moc"

@@ -81,13 +81,6 @@ bool isWhite(const QColor &c)
     return c.red() > 230 && c.green() > 230 && c.blue() > 230;
 }
 
-// Types text where the field's cursor is, one key a character (keyClicks takes only ASCII).
-void type(QLineEdit *field, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Any active match of all of them.
 QRegularExpression ofAll(int all)
 {
@@ -186,7 +179,7 @@ void TestFind::stepsThroughMatches()
     // Typing is enough; the first match is the active one. A search overtaken by the
     // next letter says nothing, though the engine answers it with "no match".
     for (const QChar c : QStringLiteral("кошка")) {
-        type(field(), QString(c));
+        typeKeys(field(), QString(c));
         QVERIFY2(count() != QStringLiteral("Не найдено"), qPrintable(field()->text()));
         QVERIFY(isWhite(fieldColour(field())));
     }
@@ -239,7 +232,7 @@ void TestFind::caseOption()
     auto *box = child<QCheckBox>(m_page, "FindCase");
     QCOMPARE(box->text(), QStringLiteral("Учитывать регистр"));
     QVERIFY(!box->isChecked());
-    type(field(), text);
+    typeKeys(field(), text);
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("1 из %1").arg(anyCase), engineTimeout);
 
     // A changed option searches again at once.
@@ -263,11 +256,11 @@ void TestFind::notFoundTurnsRed()
 {
     QVERIFY(openOn("cats"));
     QVERIFY(isWhite(fieldColour(field())));
-    type(field(), QStringLiteral("кошка"));
+    typeKeys(field(), QStringLiteral("кошка"));
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("1 из 17"), engineTimeout);
     QVERIFY(isWhite(fieldColour(field())));
 
-    type(field(), QStringLiteral("z"));
+    typeKeys(field(), QStringLiteral("z"));
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("Не найдено"), engineTimeout);
     QTRY_VERIFY(isRed(fieldColour(field())));
     QTRY_COMPARE_WITH_TIMEOUT(markedPixels(m_page->browser()->view()), 0, engineTimeout);
@@ -284,7 +277,7 @@ void TestFind::notFoundTurnsRed()
     QTRY_VERIFY_WITH_TIMEOUT(markedPixels(m_page->browser()->view()) > 0, engineTimeout);
 
     // An empty field has nothing to count and marks nothing.
-    type(field(), QStringLiteral("z"));
+    typeKeys(field(), QStringLiteral("z"));
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("Не найдено"), engineTimeout);
     field()->selectAll();
     QTest::keyClick(field(), Qt::Key_Delete);
@@ -310,7 +303,7 @@ void TestFind::closing()
     QVERIFY(openOn("cats"));
     QWebEngineView *view = m_page->browser()->view();
     FindBar *bar = m_page->findBar();
-    type(field(), QStringLiteral("кошка"));
+    typeKeys(field(), QStringLiteral("кошка"));
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("1 из 17"), engineTimeout);
     QTest::keyClick(field(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("2 из 17"), engineTimeout);
@@ -357,7 +350,7 @@ void TestFind::navigationClearsTheCount()
 {
     QVERIFY(openOn("cats"));
     FindBar *bar = m_page->findBar();
-    type(field(), QStringLiteral("кошкаz"));
+    typeKeys(field(), QStringLiteral("кошкаz"));
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("Не найдено"), engineTimeout);
     QTRY_VERIFY(isRed(fieldColour(field())));
 

@@ -73,11 +73,6 @@ bool focusPage(TMDIChild *page)
     return waitFor([view] { return QApplication::focusWidget() == view->focusProxy(); });
 }
 
-QVariant evaluate(TMDIChild *page, const QString &script)
-{
-    return kelvane::test::evaluate(page->browser()->page(), script);
-}
-
 } // namespace
 
 class TestKeys : public QObject

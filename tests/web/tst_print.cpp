@@ -104,8 +104,7 @@ void type(QLineEdit *edit, const QString &text)
     QVERIFY(QTest::qWaitForWindowActive(edit->window()));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    typeKeys(edit, text);
 }
 
 // A save dialog as the user saw it.
@@ -577,29 +576,6 @@ void TestPrint::suggestedName()
     QCOMPARE(kelvane::PagePrinter::suggestedPdfName(title, address), name);
 }
 
-int main(int argc, char *argv[])
-{
-    // A child inherits the home made below.
-    kelvane::test::runChildRoleIfAsked(argc, argv);
-    // Nothing a test saves may reach the real user's folders: a home of the test's own,
-    // set before anything reads it. A child run as "nobody" gets a home of its own.
-    QTemporaryDir home;
-    if (!home.isValid() || ::chmod(QFile::encodeName(home.path()).constData(), 0755) != 0)
-        qFatal("no temporary home folder");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        qunsetenv(name);
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(runtime) || ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0)
-            qFatal("no runtime folder in the test's home");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
-
-    kelvane::Application app(argc, argv);
-    TestPrint test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KELVANE_PROGRAM_TEST_MAIN_OWN_HOME(TestPrint, false)
 
 #include "tst_print.moc"

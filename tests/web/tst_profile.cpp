@@ -100,8 +100,7 @@ bool loadIn(TMDIChild *page, const QString &address)
 
 QString bodyOf(TMDIChild *page)
 {
-    return evaluate(page->browser()->view()->page(), QStringLiteral("document.body.innerText"))
-        .toString();
+    return evaluate(page, QStringLiteral("document.body.innerText")).toString();
 }
 
 const QString servedText = QStringLiteral("Страница с сервера");

@@ -73,12 +73,6 @@ bool press(QWidget *panel, const QString &text)
     return button;
 }
 
-// What a script in the page says; waits for the answer.
-QVariant evaluate(TMDIChild *page, const QString &script)
-{
-    return kelvane::test::evaluate(page->browser()->page(), script);
-}
-
 // A button filling the top of the page, that runs script when clicked.
 QByteArray buttonPage(const QByteArray &title, const QByteArray &script)
 {
