@@ -99,7 +99,6 @@ void TForm2::createSaveDialog()
         makeFileDialog(this, QStringLiteral("Сохранить"), "SaveDialog1", QFileDialog::AcceptSave,
                        { QStringLiteral("HTML- страницы (*.html *.htm*)"),
                          QStringLiteral("Текст (*.txt)"), QStringLiteral("Все файлы (*)") });
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
 }
 

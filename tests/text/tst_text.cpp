@@ -1,11 +1,13 @@
 #include "core/codepage.h"
 #include "core/failure.h"
 #include "text/textwindow.h"
+#include "ui/language.h"
 
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -35,6 +37,16 @@ QLineEdit *fileNameEdit(QWidget *dialog)
 QComboBox *fileTypeCombo(QWidget *dialog)
 {
     return dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+}
+
+// Clicks the message box's button.
+ModalAnswerer::Answer click(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box && box->button(button));
+        box->button(button)->click();
+    };
 }
 
 // Types name into the save dialog, in folder, with the filter given (if any) and presses Enter.
@@ -69,6 +81,7 @@ public:
     static void initMain() { runChildRoleIfAsked(); }
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -86,6 +99,8 @@ private Q_SLOTS:
     void longRunsWrap();
     void defaultSuffix_data();
     void defaultSuffix();
+    void replacingAsksFirst_data();
+    void replacingAsksFirst();
     void choosingFilterGivesItsExtension();
     void saveDialogKeepsFilterNameFolder();
     void cancelChangesNothing();
@@ -120,6 +135,12 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void showForm();
 };
+
+void TestText::initTestCase()
+{
+    // The file dialog's questions are Qt's own, in Russian as the program has them.
+    kelvane::speakRussian(qApp);
+}
 
 void TestText::init()
 {
@@ -454,15 +475,60 @@ void TestText::defaultSuffix()
     QFETCH(int, filter);
     QFETCH(QString, written);
 
-    // An existing file is replaced without a question.
+    // The question names the file as it will be written, extension added.
     QVERIFY(writeFile(path(written), "earlier file"));
     memo()->setPlainText(QStringLiteral("новый"));
     ModalAnswerer modals({ saveAs(m_dir->path(), typed,
-                                  filter ? saveDialog1()->nameFilters().at(filter) : QString()) });
+                                  filter ? saveDialog1()->nameFilters().at(filter) : QString()),
+                           click(QMessageBox::Yes) });
     command("N1")->trigger();
-    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1", "QMessageBox" }));
+    QCOMPARE(modals.texts(),
+             QStringList({ written + QStringLiteral(" уже существует.\nЗаменить его?") }));
     QCOMPARE(readFile(path(written)), QByteArray("\xed\xee\xe2\xfb\xe9"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ written }));
+}
+
+void TestText::replacingAsksFirst_data()
+{
+    QTest::addColumn<bool>("fromPageMenu");
+    QTest::addColumn<bool>("replace");
+
+    QTest::newRow("text window, Нет") << false << false;
+    QTest::newRow("text window, Да") << false << true;
+    QTest::newRow("page menu, Нет") << true << false;
+    QTest::newRow("page menu, Да") << true << true;
+}
+
+void TestText::replacingAsksFirst()
+{
+    QFETCH(bool, fromPageMenu);
+    QFETCH(bool, replace);
+
+    // Another page saved earlier under the name the dialog offers again.
+    const QByteArray earlier = "<p>chapter 8</p>";
+    QVERIFY(writeFile(path("victim.html"), earlier));
+    saveDialog1()->setDirectory(m_dir->path());
+    saveDialog1()->selectFile(path("victim.html"));
+    QVERIFY(writeFile(path("chapter9.htm"), "<p>chapter 9</p>"));
+    memo()->setPlainText(QStringLiteral("<p>chapter 9</p>"));
+
+    // Enter on the name offered, as the user did.
+    const ModalAnswerer::Answer enter = [](QWidget *modal) {
+        QTest::keyClick(fileNameEdit(modal), Qt::Key_Return);
+    };
+    ModalAnswerer modals({ enter, click(replace ? QMessageBox::Yes : QMessageBox::No) });
+    if (fromPageMenu)
+        form().saveFileAs(path("chapter9.htm"));
+    else
+        command("N1")->trigger();
+
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1", "QMessageBox" }));
+    QCOMPARE(modals.texts(),
+             QStringList({ QStringLiteral("victim.html уже существует.\nЗаменить его?") }));
+    // "Нет" goes back to the dialog (which this test then closes), "Да" saves.
+    QCOMPARE(modals.seen().constFirst().stayedOpen, !replace);
+    QCOMPARE(readFile(path("victim.html")), replace ? QByteArray("<p>chapter 9</p>") : earlier);
 }
 
 void TestText::choosingFilterGivesItsExtension()
