@@ -1,6 +1,7 @@
 #include "page/download.h"
 
 #include "core/downloadname.h"
+#include "ui/filedialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +33,7 @@ bool askWhereToSave(QWebEngineDownloadRequest *download, QWidget *parent)
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    closeCompletionsWith(&dialog);
     dialog.setDirectory(downloadFolder());
     dialog.selectFile(downloadFileName(suggested));
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+class QDialog;
+
 namespace kelvane {
 
 // A widget file dialog as every window of ours has it: kept between runs (so
@@ -10,5 +12,10 @@ namespace kelvane {
 // regardless of letter case, and "*" standing for every file.
 QFileDialog *makeFileDialog(QWidget *parent, const QString &title, const char *objectName,
                             QFileDialog::AcceptMode mode, const QStringList &nameFilters);
+
+// Hides the completion lists of dialog's fields whenever dialog hides. They are
+// windows of their own: a name typed and Enter pressed closes the file dialog
+// and leaves its list on screen.
+void closeCompletionsWith(QDialog *dialog);
 
 } // namespace kelvane

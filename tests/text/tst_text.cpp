@@ -101,6 +101,7 @@ private Q_SLOTS:
     void defaultSuffix();
     void replacingAsksFirst_data();
     void replacingAsksFirst();
+    void completionListGoesWithTheDialog();
     void choosingFilterGivesItsExtension();
     void saveDialogKeepsFilterNameFolder();
     void cancelChangesNothing();
@@ -529,6 +530,29 @@ void TestText::replacingAsksFirst()
     // "Нет" goes back to the dialog (which this test then closes), "Да" saves.
     QCOMPARE(modals.seen().constFirst().stayedOpen, !replace);
     QCOMPARE(readFile(path("victim.html")), replace ? QByteArray("<p>chapter 9</p>") : earlier);
+}
+
+void TestText::completionListGoesWithTheDialog()
+{
+    QVERIFY(writeFile(path("index.html"), "x"));
+    QVERIFY(writeFile(path("info.html"), "x"));
+    memo()->setPlainText(QStringLiteral("x"));
+    bool listShown = false;
+    ModalAnswerer modals({ [&](QWidget *modal) {
+        // Typed key by key, so that the field offers its completions.
+        QTest::keyClicks(fileNameEdit(modal), m_dir->path() + QStringLiteral("/in"));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
+        listShown = true;
+        // A real key goes to the open list first.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    } });
+    command("N1")->trigger();
+    QVERIFY(listShown);
+    QCOMPARE(readFile(path("in.html")), QByteArray("x"));
+    QTest::qWait(200);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible() || window->windowType() != Qt::Popup,
+                 window->metaObject()->className());
 }
 
 void TestText::choosingFilterGivesItsExtension()
