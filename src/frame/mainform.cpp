@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 
@@ -407,7 +409,30 @@ void TMainForm::FileExit1Execute()
 
 void TMainForm::WindowCascade1Execute()
 {
-    m_clientArea->cascadeSubWindows();
+    // Oldest first, the active window last and on top: each window's title bar
+    // keeps its left end in view, clear of the windows stacked over it.
+    QRect area;
+    const QList<QMdiSubWindow *> windows = arrangedSubWindows(&area);
+    if (windows.isEmpty())
+        return;
+    const QStyle *style = windows.constFirst()->style();
+    QStyleOptionTitleBar titleBar;
+    titleBar.initFrom(windows.constFirst());
+    const int step = std::max(
+        style->pixelMetric(QStyle::PM_TitleBarHeight, &titleBar, windows.constFirst())
+            + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.constFirst()),
+        1);
+    // As many steps as leave every window at least half the area; past them the
+    // cascade starts again at the top left.
+    const int room = std::min(area.width(), area.height()) / 2;
+    const int steps = std::clamp(room / step + 1, 1, int(windows.size()));
+    const QSize size(area.width() - (steps - 1) * step, area.height() - (steps - 1) * step);
+    for (int i = 0; i < int(windows.size()); ++i) {
+        const int offset = (i % steps) * step;
+        windows[i]->showNormal();
+        windows[i]->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size));
+        windows[i]->raise();
+    }
 }
 
 void TMainForm::WindowTileHorizontal1Execute()
@@ -420,26 +445,36 @@ void TMainForm::WindowTileVertical1Execute()
     tileSubWindows(Qt::Vertical);
 }
 
+QList<QMdiSubWindow *> TMainForm::arrangedSubWindows(QRect *area) const
+{
+    // The shown windows that are not minimised, the one activated longest ago
+    // first; minimised windows keep their place along the bottom, and the
+    // arranged ones stop above them.
+    QList<QMdiSubWindow *> windows;
+    *area = m_clientArea->viewport()->rect();
+    int iconRow = area->bottom() + 1;
+    const auto all = m_clientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (QMdiSubWindow *window : all) {
+        if (window->isHidden())
+            continue;
+        if (!window->isMinimized())
+            windows.append(window);
+        else if (window->geometry().top() > area->center().y())
+            iconRow = std::min(iconRow, window->geometry().top());
+    }
+    area->setBottom(iconRow - 1);
+    return windows;
+}
+
 void TMainForm::tileSubWindows(Qt::Orientation orientation)
 {
     // Horizontal tiling stacks the windows one above the other, vertical puts
-    // them side by side; minimised windows keep their place along the bottom,
-    // and the tiles stop above them.
-    QList<QMdiSubWindow *> windows;
-    QRect area = m_clientArea->viewport()->rect();
-    int iconRow = area.bottom() + 1;
-    const auto all = m_clientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if ((*it)->isHidden())
-            continue;
-        if (!(*it)->isMinimized())
-            windows.append(*it);
-        else if ((*it)->geometry().top() > area.center().y())
-            iconRow = std::min(iconRow, (*it)->geometry().top());
-    }
+    // them side by side, the active window first.
+    QRect area;
+    QList<QMdiSubWindow *> windows = arrangedSubWindows(&area);
+    std::reverse(windows.begin(), windows.end());
     if (windows.isEmpty())
         return;
-    area.setBottom(iconRow - 1);
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QRect slice;

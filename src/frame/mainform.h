@@ -12,6 +12,7 @@
 class QAction;
 class QFileDialog;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class ActivationTracker;
 class TAboutBox;
@@ -86,6 +87,7 @@ private:
     QMenu *makeMenu(const char *name, const QString &caption, const QString &hint);
     void setHint(const QString &hint);
     PageContext pageContext();
+    QList<QMdiSubWindow *> arrangedSubWindows(QRect *area) const;
     void tileSubWindows(Qt::Orientation orientation);
     void leavePageFullScreen();
 

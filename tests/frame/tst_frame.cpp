@@ -87,6 +87,7 @@ private Q_SLOTS:
     void escapedFailureReachesReport();
 
     void windowCommands();
+    void cascadeKeepsTitleBarsInView();
     void closeCommand();
     void exitEndsProgramWithOtherWindowShown();
 
@@ -729,6 +730,45 @@ void TestFrame::windowCommands()
     action(frame(), "WindowMinimizeAll1")->trigger();
     for (QMdiSubWindow *w : windows)
         QVERIFY(w->isMinimized());
+}
+
+void TestFrame::cascadeKeepsTitleBarsInView()
+{
+    QList<QMdiSubWindow *> windows;
+    for (int i = 0; i < 5; ++i)
+        windows << addSubWindow(frame());
+    windows[4]->showMinimized();
+    const QRect icon = windows[4]->geometry();
+    windows[0]->showMaximized();
+    frame().clientArea()->setActiveSubWindow(windows[1]);
+    const QRect area = frame().clientArea()->viewport()->rect();
+
+    action(frame(), "WindowCascade1")->trigger();
+
+    const auto stack = frame().clientArea()->subWindowList(QMdiArea::StackingOrder);
+    QList<QMdiSubWindow *> cascaded;
+    for (QMdiSubWindow *w : stack) {
+        if (!w->isMinimized())
+            cascaded << w;
+    }
+    QCOMPARE(cascaded.size(), 4);
+    // The active window ends on top, at the last step, still active.
+    QCOMPARE(cascaded.constLast(), windows[1]);
+    QCOMPARE(frame().clientArea()->activeSubWindow(), windows[1]);
+    for (int i = 0; i < cascaded.size(); ++i) {
+        const QRect own = cascaded[i]->geometry();
+        QVERIFY(!cascaded[i]->isMaximized());
+        QVERIFY(area.contains(own));
+        QVERIFY(!own.intersects(icon));
+        if (i > 0)
+            QVERIFY(own.top() > cascaded[i - 1]->geometry().top());
+        // The title bar's top-left corner: no window stacked above covers it.
+        const QPoint corner = own.topLeft() + QPoint(4, 4);
+        for (int j = i + 1; j < cascaded.size(); ++j)
+            QVERIFY2(!cascaded[j]->geometry().contains(corner), qPrintable(QString::number(i)));
+    }
+    QVERIFY(windows[4]->isMinimized());
+    QCOMPARE(windows[4]->geometry(), icon);
 }
 
 void TestFrame::closeCommand()
