@@ -1,5 +1,6 @@
 #include "browser/webbrowser.h"
 
+#include "browser/engine.h"
 #include "browser/webpage.h"
 #include "core/address.h"
 #include "core/failure.h"
@@ -14,6 +15,15 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (!engineMayStart()) {
+        // An empty page area; every command does nothing.
+        auto *empty = new QWidget(this);
+        empty->setObjectName(QStringLiteral("NoEngine"));
+        empty->setAutoFillBackground(true);
+        empty->setBackgroundRole(QPalette::Base);
+        layout->addWidget(empty);
+        return;
+    }
     m_view = new QWebEngineView(this);
     m_page = new WebPage(this);
     m_view->setPage(m_page);
@@ -49,6 +59,8 @@ TWebBrowser::~TWebBrowser()
     // the page had gone would reach the profile with no page, and the engine's own
     // QWebEngineDownloadRequest::page() then reads through a null pointer (Qt 6.4.2).
     // (A page that never loaded is left alone: any action would start the engine for it.)
+    if (!m_page)
+        return;
     if (m_page->isLoading())
         m_page->triggerAction(QWebEnginePage::Stop);
     // Both go while this is still a whole TWebBrowser, since the page reports to it;
@@ -59,6 +71,8 @@ TWebBrowser::~TWebBrowser()
 
 void TWebBrowser::setNewWindowFactory(NewWindowFactory factory)
 {
+    if (!m_page)
+        return;
     WebPage::NewWindowFactory pages;
     if (factory) {
         pages = [factory = std::move(factory)]() -> WebPage * {
@@ -78,6 +92,8 @@ void TWebBrowser::pageNavigationRequested(const QUrl &url, bool isMainFrame)
 
 void TWebBrowser::Navigate(const QString &address)
 {
+    if (!m_page)
+        return;
     const QUrl url = urlFromAddress(address);
     if (!isNavigable(url))
         throw Failure(invalidAddressText());
@@ -99,24 +115,32 @@ void TWebBrowser::Navigate(const QString &address)
 
 void TWebBrowser::GoBack()
 {
+    if (!m_page)
+        return;
     m_reportedBlank.clear();
     m_view->back();
 }
 
 void TWebBrowser::GoForward()
 {
+    if (!m_page)
+        return;
     m_reportedBlank.clear();
     m_view->forward();
 }
 
 void TWebBrowser::Refresh()
 {
+    if (!m_page)
+        return;
     m_reportedBlank.clear();
     m_view->reload();
 }
 
 void TWebBrowser::Stop()
 {
+    if (!m_page)
+        return;
     m_reportedBlank.clear();
     m_view->stop();
 }

@@ -10,6 +10,7 @@ set(KELVANE_CORE_SOURCES
     ${KELVANE_CORE_DIR}/failure.cpp ${KELVANE_CORE_DIR}/failure.h
     ${KELVANE_CORE_DIR}/localaccess.cpp ${KELVANE_CORE_DIR}/localaccess.h
     ${KELVANE_CORE_DIR}/linelist.cpp ${KELVANE_CORE_DIR}/linelist.h
+    ${KELVANE_CORE_DIR}/sandbox.cpp ${KELVANE_CORE_DIR}/sandbox.h
     ${KELVANE_CORE_DIR}/savefile.cpp ${KELVANE_CORE_DIR}/savefile.h
     ${KELVANE_CORE_DIR}/textfile.cpp ${KELVANE_CORE_DIR}/textfile.h
 )

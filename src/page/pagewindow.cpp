@@ -1,5 +1,6 @@
 #include "page/pagewindow.h"
 
+#include "browser/engine.h"
 #include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
@@ -232,6 +233,19 @@ void TMDIChild::createPanel(QWidget *middle)
         if (m_deleteWhenIdle)
             deleteLater();
     });
+    // Without the engine the window keeps its address box, bookmarks and text commands;
+    // the first one says why its pages stay empty.
+    if (!WebBrowser1->page()) {
+        if (takeEngineRefusal()) {
+            Question notice;
+            notice.kind = QStringLiteral("engine");
+            notice.title = engineRefusalTitle();
+            notice.text = engineRefusalText();
+            notice.buttons = { QStringLiteral("Закрыть") };
+            m_questions->offer(notice, [](const Answer &) {});
+        }
+        return;
+    }
     // Told once, in the first page window: nothing of this run will be kept.
     if (const ProfileProblem problem = takeProfileProblem(); problem != ProfileProblem::None) {
         Question notice;
@@ -287,26 +301,11 @@ QShortcut *TMDIChild::addKeys(QWidget *owner, const QList<QKeySequence> &keys,
 
 void TMDIChild::createKeys()
 {
-    // The page has each key first (PageKeys); these act on what it leaves alone.
-    new PageKeys(WebBrowser1->view(), this);
-    m_zoom = new PageZoom(WebBrowser1, this);
-    QWebEnginePage *page = WebBrowser1->page();
     addKeys(this, { Qt::Key_F5, Qt::CTRL | Qt::Key_R }, [this] { ToolButton4Click(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_F5, Qt::CTRL | Qt::SHIFT | Qt::Key_R },
-            [page] { page->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
     addKeys(this, { Qt::ALT | Qt::Key_Left }, [this] { ToolButton1Click(); });
     addKeys(this, { Qt::ALT | Qt::Key_Right }, [this] { ToolButton2Click(); });
     addKeys(this, { Qt::CTRL | Qt::Key_L, Qt::Key_F6, Qt::ALT | Qt::Key_D },
             [this] { selectAddress(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_F }, [this] { m_findBar->open(); });
-    addKeys(this, { Qt::Key_F3 }, [this] { m_findBar->findNext(); });
-    addKeys(this, { Qt::SHIFT | Qt::Key_F3 }, [this] { m_findBar->findPrevious(); });
-    // The keypad's keys come here too: Qt matches them without the keypad.
-    addKeys(this, { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal },
-            [this] { m_zoom->zoomIn(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_Minus }, [this] { m_zoom->zoomOut(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_0 }, [this] { m_zoom->reset(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_P }, [this] { m_printer->print(); });
     addKeys(this, { Qt::Key_F11 }, [this] {
         if (m_context.toggleFullScreen)
             m_context.toggleFullScreen(this);
@@ -316,6 +315,26 @@ void TMDIChild::createKeys()
     for (QWidget *owner :
          { static_cast<QWidget *>(WebBrowser1), static_cast<QWidget *>(ComboBox1) })
         m_escape << addKeys(owner, { Qt::Key_Escape }, [this] { escapePressed(); });
+    QWebEnginePage *page = WebBrowser1->page();
+    if (!page) {
+        updateEscape();
+        return;
+    }
+
+    // The page has each key first (PageKeys); these act on what it leaves alone.
+    new PageKeys(WebBrowser1->view(), this);
+    m_zoom = new PageZoom(WebBrowser1, this);
+    addKeys(this, { Qt::CTRL | Qt::Key_F5, Qt::CTRL | Qt::SHIFT | Qt::Key_R },
+            [page] { page->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
+    addKeys(this, { Qt::CTRL | Qt::Key_F }, [this] { m_findBar->open(); });
+    addKeys(this, { Qt::Key_F3 }, [this] { m_findBar->findNext(); });
+    addKeys(this, { Qt::SHIFT | Qt::Key_F3 }, [this] { m_findBar->findPrevious(); });
+    // The keypad's keys come here too: Qt matches them without the keypad.
+    addKeys(this, { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal },
+            [this] { m_zoom->zoomIn(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_Minus }, [this] { m_zoom->zoomOut(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_0 }, [this] { m_zoom->reset(); });
+    addKeys(this, { Qt::CTRL | Qt::Key_P }, [this] { m_printer->print(); });
     connect(page, &QWebEnginePage::loadStarted, this, &TMDIChild::updateEscape);
     connect(page, &QWebEnginePage::loadFinished, this, &TMDIChild::updateEscape);
     updateEscape();
@@ -331,13 +350,18 @@ void TMDIChild::escapePressed()
 {
     if (m_fullScreen && m_context.toggleFullScreen)
         m_context.toggleFullScreen(this);
-    else if (WebBrowser1->page()->isLoading())
+    else if (loading())
         ToolButton3Click();
+}
+
+bool TMDIChild::loading() const
+{
+    return WebBrowser1->page() && WebBrowser1->page()->isLoading();
 }
 
 void TMDIChild::updateEscape()
 {
-    const bool applies = m_fullScreen || WebBrowser1->page()->isLoading();
+    const bool applies = m_fullScreen || loading();
     for (QShortcut *shortcut : std::as_const(m_escape))
         shortcut->setEnabled(applies);
 }
@@ -431,7 +455,7 @@ void TMDIChild::ToolButton2Click()
 
 void TMDIChild::ToolButton3Click()
 {
-    if (m_printer->printing())
+    if (m_printer && m_printer->printing())
         return;
     WebBrowser1->Stop();
 }

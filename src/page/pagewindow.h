@@ -91,6 +91,7 @@ private:
     void selectAddress();
     void escapePressed();
     // Escape acts only while it has something to do, and leaves the key alone otherwise.
+    bool loading() const;
     void updateEscape();
 
     void ToolButton1Click(); // "Назад"

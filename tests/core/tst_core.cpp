@@ -1,6 +1,7 @@
 #include "core/codepage.h"
 #include "core/failure.h"
 #include "core/linelist.h"
+#include "core/sandbox.h"
 #include "core/savefile.h"
 
 #include "support/child.h"
@@ -119,6 +120,9 @@ private Q_SLOTS:
     void sortOrderIsTheSystems();
 
     void modelFollowsTheList();
+
+    void sandboxSwitch_data();
+    void sandboxSwitch();
 };
 
 void tst_Core::initTestCase()
@@ -977,6 +981,50 @@ void tst_Core::modelFollowsTheList()
     QCOMPARE(history.rowCount(), 1);
     history.clear();
     QCOMPARE(history.rowCount(), 0);
+}
+
+void tst_Core::sandboxSwitch_data()
+{
+    QTest::addColumn<bool>("variable");
+    QTest::addColumn<QVariant>("flags"); // a string, or nothing when unset
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("off");
+
+    const QString self = QStringLiteral("/usr/bin/kelvane");
+    QTest::newRow("nothing") << false << QVariant() << QStringList { self } << false;
+    QTest::newRow("variable") << true << QVariant() << QStringList { self } << true;
+    QTest::newRow("variable, flags saying nothing")
+        << true << QVariant(QString()) << QStringList { self } << true;
+    QTest::newRow("flags") << false << QVariant(QStringLiteral("--lang=ru --no-sandbox"))
+                           << QStringList { self } << true;
+    QTest::newRow("flags, one dash")
+        << false << QVariant(QStringLiteral("-no-sandbox")) << QStringList { self } << true;
+    QTest::newRow("flags, with a value")
+        << false << QVariant(QStringLiteral("--no-sandbox=1")) << QStringList { self } << true;
+    QTest::newRow("flags, a longer name")
+        << false << QVariant(QStringLiteral("--no-sandboxes")) << QStringList { self } << false;
+    QTest::newRow("flags, after the end of switches")
+        << false << QVariant(QStringLiteral("-- --no-sandbox")) << QStringList { self } << false;
+    QTest::newRow("flags hide the arguments")
+        << false << QVariant(QStringLiteral("--lang=ru"))
+        << QStringList { self, QStringLiteral("--no-sandbox") } << false;
+    QTest::newRow("argument") << false << QVariant()
+                              << QStringList { self, QStringLiteral("--no-sandbox") } << true;
+    QTest::newRow("program named so")
+        << false << QVariant() << QStringList { QStringLiteral("--no-sandbox") } << false;
+    QTest::newRow("a file of that name")
+        << false << QVariant() << QStringList { self, QStringLiteral("no-sandbox") } << false;
+}
+
+void tst_Core::sandboxSwitch()
+{
+    QFETCH(bool, variable);
+    QFETCH(QVariant, flags);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, off);
+    const std::optional<QString> given =
+        flags.isValid() ? std::optional<QString>(flags.toString()) : std::nullopt;
+    QCOMPARE(kelvane::sandboxSwitchedOff(variable, given, arguments), off);
 }
 
 QTEST_GUILESS_MAIN(tst_Core)

@@ -1,7 +1,10 @@
+#include "browser/engine.h"
 #include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "frame/application.h"
+#include "frame/mainform.h"
 #include "page/pagewindow.h"
+#include "text/textwindow.h"
 
 #include "support/child.h"
 #include "support/files.h"
@@ -10,8 +13,12 @@
 #include "support/questions.h"
 #include "support/webserver.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMutex>
+#include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QThread>
 #include <QWebEngineProfile>
@@ -22,6 +29,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvane;
 using namespace kelvane::test;
@@ -159,6 +167,59 @@ const ChildRole browseRole("browse", [](const QJsonObject &request) {
     return report;
 });
 
+// ---------------------------------------------------------------------------------------
+// Child: the program started by root without the engine's sandbox switch, used as a user
+// would: two page windows opened with Ctrl+N, a local page typed into the first, shown as
+// text. Were the engine started, Chromium would end this child with status 1.
+//
+// The report: "notices", per window, the title and text of what it says of the engine;
+// "views", how many web views the windows hold; "caption", the first window's caption
+// once the address was entered; "text", what the text window then shows.
+const ChildRole rootRole("root-without-sandbox", [](const QJsonObject &) {
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    Application app(childArgc(), childArgv());
+    Program program(QByteArray("homepage=about:blank\r\n"));
+    if (!program.start())
+        return QJsonObject { { "error", "the frame never became active" } };
+    TMainForm &frame = program.frame();
+    const QString page = QDir(program.dir()).filePath(QStringLiteral("page.html"));
+    if (!writeFile(page, "<p>local page</p>"))
+        return QJsonObject { { "error", "cannot write the page" } };
+
+    QJsonObject report;
+    QJsonArray notices;
+    for (int i = 1; i <= 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(&frame),
+                        Qt::Key_N, Qt::ControlModifier);
+        if (!QTest::qWaitFor([&] { return frame.pageWindows().size() == i; }, 10000))
+            return QJsonObject { { "error", "Ctrl+N opened no page window" } };
+        QStringList said;
+        for (QWidget *panel :
+             questionPanels(frame.pageWindows().constLast(), QStringLiteral("engine"))) {
+            said << panel->findChild<QLabel *>(QStringLiteral("QuestionTitle"))->text()
+                    + QStringLiteral(": ")
+                    + panel->findChild<QLabel *>(QStringLiteral("QuestionText"))->text();
+        }
+        notices.append(QJsonArray::fromStringList(said));
+    }
+    report[QLatin1String("notices")] = notices;
+    report[QLatin1String("views")] = int(frame.findChildren<QWebEngineView *>().size());
+
+    TMDIChild *first = frame.pageWindows().constFirst();
+    QComboBox *box = addressBox(first);
+    box->setEditText(page);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::qWait(500);
+    report[QLatin1String("caption")] = first->windowTitle();
+    first->findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    const auto *memo = program.windows()->Form2->findChild<QPlainTextEdit *>();
+    report[QLatin1String("text")] =
+        program.windows()->Form2->isVisible() ? memo->toPlainText() : QStringLiteral("(hidden)");
+    return report;
+});
+
 } // namespace
 
 class TestProfile : public QObject
@@ -172,6 +233,7 @@ private Q_SLOTS:
     void unusableFolder();
     void twoCopiesAtOnce();
     void russianFirst();
+    void rootWithoutSandbox();
 };
 
 // What a site leaves, a login cookie and its storage, is there when the program starts
@@ -363,6 +425,25 @@ void TestProfile::russianFirst()
         evaluate(page->browser()->view()->page(), QStringLiteral("navigator.languages.join(' ')"))
             .toString(),
         QStringLiteral("ru-RU ru en"));
+}
+
+// Started by root without the sandbox switch, the program says why pages stay empty, once,
+// and goes on: no engine is started, the text window and the windows work.
+void TestProfile::rootWithoutSandbox()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root's engine refuses to start with its sandbox on");
+    const ChildRun run = rootRole.run();
+    KELVANE_VERIFY_CHILD(run);
+    const QJsonArray notices = run.report[QLatin1String("notices")].toArray();
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(stringsOf(notices[0]),
+             QStringList({ engineRefusalTitle() + QStringLiteral(": ") + engineRefusalText() }));
+    QVERIFY(engineRefusalText().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
+    QCOMPARE(stringsOf(notices[1]), QStringList());
+    QCOMPARE(run.report[QLatin1String("views")].toInt(), 0);
+    QCOMPARE(run.report[QLatin1String("caption")].toString(), QStringLiteral("Kelvane 1"));
+    QCOMPARE(run.report[QLatin1String("text")].toString(), QStringLiteral("<p>local page</p>"));
 }
 
 KELVANE_PROGRAM_TEST_MAIN(TestProfile)

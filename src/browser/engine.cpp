@@ -1,0 +1,65 @@
+#include "browser/engine.h"
+
+#include "core/sandbox.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace kelvane {
+namespace {
+
+struct State
+{
+    bool mayStart = true;
+    bool told = false;
+};
+
+State &state()
+{
+    static State s = [] {
+        State made;
+        std::optional<QString> flags;
+        if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+            flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+        made.mayStart = ::geteuid() != 0
+            || sandboxSwitchedOff(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), flags,
+                                  QCoreApplication::arguments());
+        return made;
+    }();
+    return s;
+}
+
+} // namespace
+
+bool engineMayStart()
+{
+    return state().mayStart;
+}
+
+bool takeEngineRefusal()
+{
+    State &s = state();
+    if (s.mayStart || s.told)
+        return false;
+    s.told = true;
+    return true;
+}
+
+QString engineRefusalTitle()
+{
+    return QStringLiteral("Страницы не показываются");
+}
+
+QString engineRefusalText()
+{
+    return QStringLiteral(
+        "Kelvane запущен от имени root, а движок страниц под root со включённой песочницей "
+        "не запускается: он завершил бы всю программу. Закладки, окно текста и сохранение "
+        "файлов работают как обычно. Чтобы видеть страницы, запустите Kelvane от имени "
+        "обычного пользователя. Если нужен именно root, задайте перед запуском переменную "
+        "окружения QTWEBENGINE_DISABLE_SANDBOX=1; страницы тогда работают без песочницы и "
+        "хуже отделены от системы.");
+}
+
+} // namespace kelvane
