@@ -23,8 +23,12 @@ build: configure
 
 # Only the program: the tests, benchmarks and tools are built by the targets that use them.
 # Started from data/, so its config.ini is the one read; bookmarks go beside the program.
+# Without a display Qt would abort with its own words; the program is built either way.
 run: configure
 	@cmake --build $(BUILD) --parallel --target kelvane
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "Kelvane needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); it is built: start it there with 'cd data && ../$(BUILD)/src/kelvane'." >&2; \
+	  exit 1; fi
 	cd data && $(ROOT_ENV) ../$(BUILD)/src/kelvane
 
 # Everything CI checks: the suite, the suite again under the sanitizers, a short fuzz run.
