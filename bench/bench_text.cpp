@@ -6,9 +6,11 @@
 //   bench_text floor [RUNS]  the same on a bare QPlainTextEdit, the least Qt can do
 //
 // It calls what the page menu's "Показать как текст" calls, showFileAsText(),
-// with the window hidden before each run, as it is before its first showing.
+// with the window hidden before each run, as it is before its first showing:
+// on a Windows-1251 page of 1 MB and 20 MB, and on the 20 MB page in UTF-8.
 
 #include "benchutil.h"
+#include "core/codepage.h"
 #include "core/savefile.h"
 #include "core/textfile.h"
 #include "text/textwindow.h"
@@ -29,8 +31,9 @@
 
 namespace {
 
-// A page's source: markup, Cyrillic in Windows-1251, CR LF, lines of 40 to 120 bytes.
-QByteArray pageSource(qsizetype size)
+// A page's source: markup, Cyrillic in Windows-1251, CR LF, lines of 40 to 120 bytes;
+// or the same page in UTF-8, cut after a whole line so that it stays valid UTF-8.
+QByteArray pageSource(qsizetype size, bool utf8)
 {
     const QByteArray lines[] = {
         "<p class=\"text\">\xcf\xf0\xe8\xec\xe5\xf0 \xf2\xe5\xea\xf1\xf2\xe0 "
@@ -43,6 +46,14 @@ QByteArray pageSource(qsizetype size)
     };
     QByteArray out;
     out.reserve(size);
+    if (utf8) {
+        for (int i = 0;; ++i) {
+            const QByteArray line = kelvane::codepage::decode(lines[i % 4]).toUtf8();
+            if (out.size() + line.size() > size)
+                return out;
+            out += line;
+        }
+    }
     for (int i = 0; out.size() < size; ++i)
         out += lines[i % 4];
     out.truncate(size);
@@ -124,10 +135,22 @@ int main(int argc, char *argv[])
 
     std::printf("%-6s %12s %12s %14s %14s %12s %10s\n", "file", "shown (ms)", "worst (ms)",
                 "call only (ms)", "freeze (ms)", "held (MiB)", "held/file");
-    for (const qsizetype size : { qsizetype(1) << 20, qsizetype(20) << 20 }) {
-        const QString name = dir.filePath(QStringLiteral("page%1.htm").arg(size));
+    struct Case
+    {
+        qsizetype size;
+        bool utf8;
+        const char *label;
+        const char *key;
+    };
+    for (const Case &c : { Case { qsizetype(1) << 20, false, "1 MB", "1mb" },
+                           Case { qsizetype(20) << 20, false, "20 MB", "20mb" },
+                           Case { qsizetype(20) << 20, true, "20 MB8", "20mb_utf8" } }) {
+        const qsizetype size = c.size;
+        const QString name =
+            dir.filePath(QStringLiteral("page%1%2.htm").arg(size).arg(c.utf8 ? "u" : ""));
+        const QByteArray source = pageSource(size, c.utf8);
         QFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pageSource(size)) != size)
+        if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size())
             return 1;
         file.close();
 
@@ -159,18 +182,17 @@ int main(int argc, char *argv[])
         std::vector<double> ours;
         for (int r = 0; r < runs && !floor; ++r) {
             const double start = bench::nowMs();
-            const QString text = kelvane::textFromFileBytes(kelvane::readFileContents(name));
+            const QString text = kelvane::textFromFileBytes(kelvane::readFileContents(name)).text;
             ours.push_back(bench::nowMs() - start);
             if (text.isEmpty())
                 return 1;
         }
-        const double fileMiB = double(size) / (1 << 20);
-        const bool small = size < (qsizetype(2) << 20);
+        const double fileMiB = double(source.size()) / (1 << 20);
         std::printf("%s", floor ? "floor " : "");
-        std::printf("%-6s %12.1f %12.1f %14.1f %14.1f %12.1f %10.2f\n", small ? "1 MB" : "20 MB",
+        std::printf("%-6s %12.1f %12.1f %14.1f %14.1f %12.1f %10.2f\n", c.label,
                     bench::median(shown), bench::maximum(shown), bench::median(call),
                     bench::maximum(freeze), held, held / fileMiB);
-        const char *key = small ? "1mb" : "20mb";
+        const char *key = c.key;
         if (!floor)
             std::printf(
                 "       of which reading and decoding: %.1f ms\nFIG text_%s_read_decode_ms %.3f\n",

@@ -113,22 +113,25 @@ std::optional<QString> TForm2::executeSaveDialog()
 
 void TForm2::loadFile(const QString &fileName)
 {
-    const QString text = textFromFileBytes(readFileContents(fileName));
-    Memo1->setWordWrapMode(wrapsAtWordsTooSlowly(text) ? QTextOption::WrapAnywhere
-                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->setPlainText(text);
+    const FileText file = textFromFileBytes(readFileContents(fileName));
+    Memo1->setWordWrapMode(wrapsAtWordsTooSlowly(file.text)
+                               ? QTextOption::WrapAnywhere
+                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setPlainText(file.text);
+    m_encoding = file.encoding;
 }
 
 void TForm2::saveFile(const QString &fileName) const
 {
     // Not toPlainText(): it would turn no-break spaces (byte 0xA0) into spaces.
-    writeFileContents(fileName, textToFileBytes(Memo1->document()->toRawText()),
+    writeFileContents(fileName, textToFileBytes(Memo1->document()->toRawText(), m_encoding),
                       WriteMode::AllowDirectWrite);
 }
 
 void TForm2::clearText()
 {
     Memo1->clear();
+    m_encoding = TextEncoding::Windows1251;
 }
 
 void TForm2::showFileAsText(const QString &fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/textfile.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -34,7 +36,9 @@ public:
     void saveFileAs(const QString &fileName);
 
     // The steps the commands are made of; each throws kelvane::Failure.
-    // The text is replaced only when the file could be read.
+    // The text, and the encoding it is saved in, are replaced only when the
+    // file could be read; the text is saved in the encoding its file was read
+    // in. Cleared text, and text typed where no file was read, is Windows-1251.
     void loadFile(const QString &fileName);
     void saveFile(const QString &fileName) const;
     void clearText();
@@ -50,6 +54,7 @@ private:
     void N3Click(); // "Выйти"
 
     OpenDialog m_openDialog;
+    kelvane::TextEncoding m_encoding = kelvane::TextEncoding::Windows1251;
 
     QPlainTextEdit *Memo1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;

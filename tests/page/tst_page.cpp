@@ -686,7 +686,7 @@ void TestPage::localQueryAndFragmentKept()
     child<QAction>(page, "N1")->trigger();
     QTRY_VERIFY(text->isVisible());
     QCOMPARE(text->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(),
-             codepage::decode(readFile(fixture("a.html"))));
+             QString::fromUtf8(readFile(fixture("a.html"))));
     text->hide();
     QCOMPARE(none.handled(), 0);
 }
@@ -1528,11 +1528,11 @@ void TestPage::textCommandsTakeTheAddressBox()
     }
     QVERIFY(!text->isVisible());
 
-    // The page navigated to: shown as the text of its bytes, each byte one character.
+    // The page navigated to: shown as the text of its bytes, which are UTF-8.
     QVERIFY(typeAddress(page, fixture("a.html")));
     child<QAction>(page, "N1")->trigger();
     QTRY_VERIFY(text->isVisible());
-    QCOMPARE(memo->toPlainText(), codepage::decode(bytes));
+    QCOMPARE(memo->toPlainText(), QString::fromUtf8(bytes));
     text->hide();
 
     // Saved where the dialog says, byte for byte but for the line breaks.

@@ -63,9 +63,9 @@ ModalAnswerer::Answer saveAs(const QString &folder, const QString &name, const Q
     };
 }
 
-QString pageFixture()
+QString pageFixture(const char *name = "page.htm")
 {
-    return QStringLiteral(KELVANE_FIXTURES "/text/page.htm");
+    return QStringLiteral(KELVANE_FIXTURES "/text/") + QLatin1String(name);
 }
 
 const QString webAddress = QStringLiteral("http://example.org");
@@ -91,9 +91,12 @@ private Q_SLOTS:
     void frameShortcutsPassThrough();
 
     void everyByteSurvivesOpenAndSave();
-    void lineBreaks_data();
-    void lineBreaks();
+    void readAndWritten_data();
+    void readAndWritten();
     void typedTextSaved();
+    void editedTextKeepsEncoding_data();
+    void editedTextKeepsEncoding();
+    void encodingFollowsTheText();
     void wrapBreaksNotWritten();
     void longRunsWrap_data();
     void longRunsWrap();
@@ -113,6 +116,8 @@ private Q_SLOTS:
     void writableFileInReadOnlyFolder();
 
     void showAsText();
+    void utf8PageShownAndSaved_data();
+    void utf8PageShownAndSaved();
     void hiddenKeepsText_data();
     void hiddenKeepsText();
     void showAsTextFailure_data();
@@ -326,7 +331,7 @@ void TestText::everyByteSurvivesOpenAndSave()
     QCOMPARE(readFile(path(QStringLiteral("copy.bin"))), bytes);
 }
 
-void TestText::lineBreaks_data()
+void TestText::readAndWritten_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("shown");
@@ -351,6 +356,38 @@ void TestText::lineBreaks_data()
     QTest::newRow("Cyrillic") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\n\xb8") << "Привет\nё"
                               << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xb8");
 
+    // Strictly valid UTF-8 that is not all ASCII is read and written as UTF-8.
+    const QByteArray bom("\xef\xbb\xbf");
+    const QByteArray russian = QStringLiteral("<p>Привет,\rмир\u00a0№ 5</p>\n").toUtf8();
+    const QByteArray russianSaved = QStringLiteral("<p>Привет,\r\nмир\u00a0№ 5</p>\r\n").toUtf8();
+    const QString russianShown = QStringLiteral("<p>Привет,\nмир\u00a0№ 5</p>\n");
+    QTest::newRow("UTF-8") << russian << russianShown << russianSaved;
+    QTest::newRow("UTF-8, mark not shown but kept")
+        << bom + russian << russianShown << bom + russianSaved;
+    QTest::newRow("UTF-8, mark alone") << bom << "" << bom;
+    QTest::newRow("UTF-8, a second mark is text")
+        << bom + bom + "x" << QStringLiteral("\ufeffx") << bom + bom + "x";
+    QTest::newRow("UTF-8, four bytes up to U+10FFFF")
+        << QByteArray("\xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf") << "\U0001F600 \U0010FFFF"
+        << QByteArray("\xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf");
+    QTest::newRow("UTF-8 up to the NUL, not after it")
+        << QByteArray("\xd0\x94\xd0\xb0\0\xff", 6) << "Да" << QByteArray("\xd0\x94\xd0\xb0");
+
+    // Anything less is Windows-1251, the mark's bytes and valid sequences included.
+    QTest::newRow("mark, then Windows-1251") << bom + "\xcf\xf0\xe8\xe2\xe5\xf2\n"
+                                             << "п»їПривет\n"
+                                             << bom + "\xcf\xf0\xe8\xe2\xe5\xf2\r\n";
+    QTest::newRow("overlong") << QByteArray("\xd0\x94\xe0\x80\xaf") << "Р”а\u0402Ї"
+                              << QByteArray("\xd0\x94\xe0\x80\xaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xd1\x91\xed\xa0\x80") << "С‘н\u00a0\u0402"
+                                       << QByteArray("\xd1\x91\xed\xa0\x80");
+    QTest::newRow("above U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << "фђ\u0402\u0402" << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("cut short at the end") << QByteArray("\xd0\x94\xd0\xb0\r\xd0") << "Р”Р°\nР"
+                                          << QByteArray("\xd0\x94\xd0\xb0\r\n\xd0");
+    QTest::newRow("cut short by the NUL")
+        << QByteArray("\xd0\x94\xe2\x82\0\xac", 6) << "Р”в‚" << QByteArray("\xd0\x94\xe2\x82");
+
     // 20 MB of Cyrillic lines, ending in each kind of break in turn: nothing is cut.
     QByteArray big;
     QString bigShown;
@@ -366,7 +403,7 @@ void TestText::lineBreaks_data()
     QTest::newRow("20 MB") << big << bigShown << bigSaved;
 }
 
-void TestText::lineBreaks()
+void TestText::readAndWritten()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, shown);
@@ -375,7 +412,8 @@ void TestText::lineBreaks()
     QVERIFY(writeFile(path(QStringLiteral("in.txt")), file));
     memo()->setPlainText(QStringLiteral("earlier text"));
     form().loadFile(path(QStringLiteral("in.txt")));
-    QCOMPARE(memo()->toPlainText(), shown);
+    // The raw text, paragraphs ending in U+2029: toPlainText() hides no-break spaces.
+    QCOMPARE(memo()->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), shown);
     QCOMPARE(memo()->blockCount(), int(shown.count(QLatin1Char('\n')) + 1));
 
     form().saveFile(path(QStringLiteral("out.txt")));
@@ -398,6 +436,83 @@ void TestText::typedTextSaved()
     QCOMPARE(readFile(path(QStringLiteral("typed.txt"))),
              QByteArray("ab\r\nc\r\n\xb8\x88\xa0?"
                         "?!"));
+}
+
+void TestText::editedTextKeepsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    // Typed and pasted at the end: characters Windows-1251 has, one it lacks, one
+    // outside the BMP.
+    const QByteArray typed = QStringLiteral("xё€ä😀").toUtf8();
+    const QByteArray text = QStringLiteral("Текст\n").toUtf8();
+    QTest::newRow("UTF-8") << text << QStringLiteral("Текст\r\n").toUtf8() + typed;
+    QTest::newRow("UTF-8 with mark")
+        << "\xef\xbb\xbf" + text << "\xef\xbb\xbf" + QStringLiteral("Текст\r\n").toUtf8() + typed;
+    QTest::newRow("ASCII is Windows-1251")
+        << QByteArray("text\n") << QByteArray("text\r\nx\xb8\x88??");
+}
+
+void TestText::editedTextKeepsEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    QVERIFY(writeFile(path(QStringLiteral("in.htm")), file));
+    showForm();
+    m_openChoice = path(QStringLiteral("in.htm"));
+    command("N2")->trigger();
+    memo()->setFocus();
+    memo()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo(), QStringLiteral("x"));
+    memo()->insertPlainText(QStringLiteral("ё€ä😀"));
+
+    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("edited.htm")) });
+    command("N1")->trigger();
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(readFile(path(QStringLiteral("edited.htm"))), saved);
+}
+
+void TestText::encodingFollowsTheText()
+{
+    const QByteArray utf8 = QStringLiteral("Текст").toUtf8();
+    const QByteArray cp1251("\xd2\xe5\xea\xf1\xf2");
+    QVERIFY(writeFile(path(QStringLiteral("utf8.htm")), utf8));
+    QVERIFY(writeFile(path(QStringLiteral("cp1251.htm")), cp1251));
+    int saves = 0;
+    const auto saved = [&] {
+        const QString name = path(QStringLiteral("saved%1.htm").arg(++saves));
+        form().saveFile(name);
+        return readFile(name);
+    };
+
+    // A load that fails keeps the text and the encoding it came in.
+    m_openChoice = path(QStringLiteral("utf8.htm"));
+    command("N2")->trigger();
+    m_openChoice = path(QStringLiteral("missing.htm"));
+    {
+        ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
+        command("N2")->trigger();
+        QCOMPARE(modals.names(), QStringList({ "MessageBox" }));
+    }
+    QCOMPARE(saved(), utf8);
+
+    // "Show as text" clears the text and takes the new file's encoding.
+    form().showFileAsText(path(QStringLiteral("cp1251.htm")));
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("Текст"));
+    QCOMPARE(saved(), cp1251);
+    form().showFileAsText(path(QStringLiteral("utf8.htm")));
+    QCOMPARE(saved(), utf8);
+
+    // When it fails, the text it cleared is gone, and what is typed then is Windows-1251.
+    {
+        ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
+        form().showFileAsText(path(QStringLiteral("missing.htm")));
+        QCOMPARE(modals.names(), QStringList({ "MessageBox" }));
+    }
+    QCOMPARE(memo()->toPlainText(), QString());
+    memo()->insertPlainText(QStringLiteral("Текст"));
+    QCOMPARE(saved(), cp1251);
 }
 
 void TestText::wrapBreaksNotWritten()
@@ -752,6 +867,32 @@ void TestText::showAsText()
     QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
              QStringLiteral("<h1>Привет, мир!</h1>"));
     QVERIFY(memo()->document()->toRawText().contains(QStringLiteral("«10\u00a0км»")));
+}
+
+void TestText::utf8PageShownAndSaved_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("UTF-8") << pageFixture("page-utf8.htm");
+    QTest::newRow("UTF-8 with mark") << pageFixture("page-utf8-bom.htm");
+}
+
+void TestText::utf8PageShownAndSaved()
+{
+    QFETCH(QString, fixture);
+    form().showFileAsText(fixture);
+    QVERIFY(form().isVisible());
+    QCOMPARE(memo()->document()->findBlockByNumber(0).text(), QStringLiteral("<html>"));
+    QCOMPARE(memo()->document()->findBlockByNumber(3).text(),
+             QStringLiteral("<title>Страница Kelvane</title>"));
+    QCOMPARE(memo()->document()->findBlockByNumber(6).text(),
+             QStringLiteral("<h1>Привет, мир!</h1>"));
+    QVERIFY(memo()->document()->toRawText().contains(QStringLiteral("«10\u00a0км», знак «№»")));
+
+    // Saved unedited, only the line breaks change.
+    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy.htm")) });
+    command("N1")->trigger();
+    QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
+    QCOMPARE(readFile(path(QStringLiteral("copy.htm"))), readFile(fixture).replace("\n", "\r\n"));
 }
 
 void TestText::hiddenKeepsText_data()
