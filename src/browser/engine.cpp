@@ -9,40 +9,31 @@
 namespace kelvane {
 namespace {
 
-struct State
+bool computeMayStart()
 {
-    bool mayStart = true;
-    bool told = false;
-};
-
-State &state()
-{
-    static State s = [] {
-        State made;
-        std::optional<QString> flags;
-        if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-            flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
-        made.mayStart = ::geteuid() != 0
-            || sandboxSwitchedOff(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), flags,
-                                  QCoreApplication::arguments());
-        return made;
-    }();
-    return s;
+    if (::geteuid() != 0)
+        return true;
+    std::optional<QString> flags;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    return sandboxSwitchedOff(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), flags,
+                              QCoreApplication::arguments());
 }
 
 } // namespace
 
 bool engineMayStart()
 {
-    return state().mayStart;
+    static const bool mayStart = computeMayStart();
+    return mayStart;
 }
 
 bool takeEngineRefusal()
 {
-    State &s = state();
-    if (s.mayStart || s.told)
+    static bool told = false;
+    if (engineMayStart() || told)
         return false;
-    s.told = true;
+    told = true;
     return true;
 }
 

@@ -21,6 +21,9 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
         empty->setObjectName(QStringLiteral("NoEngine"));
         empty->setAutoFillBackground(true);
         empty->setBackgroundRole(QPalette::Base);
+        // Like a page, it takes the focus, so that the window's keys reach the window.
+        empty->setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(empty);
         layout->addWidget(empty);
         return;
     }
@@ -113,34 +116,30 @@ void TWebBrowser::Navigate(const QString &address)
     m_view->load(url);
 }
 
-void TWebBrowser::GoBack()
+void TWebBrowser::act(void (QWebEngineView::*command)())
 {
-    if (!m_page)
+    if (!m_view)
         return;
     m_reportedBlank.clear();
-    m_view->back();
+    (m_view->*command)();
+}
+
+void TWebBrowser::GoBack()
+{
+    act(&QWebEngineView::back);
 }
 
 void TWebBrowser::GoForward()
 {
-    if (!m_page)
-        return;
-    m_reportedBlank.clear();
-    m_view->forward();
+    act(&QWebEngineView::forward);
 }
 
 void TWebBrowser::Refresh()
 {
-    if (!m_page)
-        return;
-    m_reportedBlank.clear();
-    m_view->reload();
+    act(&QWebEngineView::reload);
 }
 
 void TWebBrowser::Stop()
 {
-    if (!m_page)
-        return;
-    m_reportedBlank.clear();
-    m_view->stop();
+    act(&QWebEngineView::stop);
 }

@@ -61,6 +61,8 @@ Q_SIGNALS:
     void contextMenuRequested(const QPoint &position);
 
 private:
+    // Runs a command of the view's, the empty page's report given up.
+    void act(void (QWebEngineView::*command)());
     void pageNavigationRequested(const QUrl &url, bool isMainFrame);
 
     QWebEngineView *m_view = nullptr;

@@ -50,6 +50,9 @@ TMainForm::~TMainForm()
     // ~QWidget closes the page windows after this object has stopped being a
     // TMainForm; the area's activation signal must not reach it then.
     disconnect(m_clientArea, nullptr, this, nullptr);
+    // Nor may a page window that is full screen hand the frame back to it.
+    if (m_beforeFullScreen)
+        disconnect(m_beforeFullScreen->closed);
 }
 
 void TMainForm::FormCreate()

@@ -125,6 +125,8 @@ void FindBar::build()
 
 void FindBar::open()
 {
+    if (!m_browser->page())
+        return; // no engine, nothing to search
     if (!m_field)
         build();
     const bool wasHidden = isHidden();

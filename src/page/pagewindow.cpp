@@ -233,28 +233,25 @@ void TMDIChild::createPanel(QWidget *middle)
         if (m_deleteWhenIdle)
             deleteLater();
     });
-    // Without the engine the window keeps its address box, bookmarks and text commands;
-    // the first one says why its pages stay empty.
-    if (!WebBrowser1->page()) {
-        if (takeEngineRefusal()) {
-            Question notice;
-            notice.kind = QStringLiteral("engine");
-            notice.title = engineRefusalTitle();
-            notice.text = engineRefusalText();
-            notice.buttons = { QStringLiteral("Закрыть") };
-            m_questions->offer(notice, [](const Answer &) {});
-        }
-        return;
-    }
-    // Told once, in the first page window: nothing of this run will be kept.
-    if (const ProfileProblem problem = takeProfileProblem(); problem != ProfileProblem::None) {
+    // A notice told once, in the first page window.
+    const auto tell = [this](const QString &kind, const QString &title, const QString &text) {
         Question notice;
-        notice.kind = QStringLiteral("profile");
-        notice.title = QStringLiteral("Профиль не сохраняется");
-        notice.text = profileProblemText(problem);
+        notice.kind = kind;
+        notice.title = title;
+        notice.text = text;
         notice.buttons = { QStringLiteral("Закрыть") };
         m_questions->offer(notice, [](const Answer &) {});
+    };
+    // Without the engine the window keeps its address box, bookmarks and text commands.
+    if (!WebBrowser1->page()) {
+        if (takeEngineRefusal())
+            tell(QStringLiteral("engine"), engineRefusalTitle(), engineRefusalText());
+        return;
     }
+    // Nothing of this run will be kept.
+    if (const ProfileProblem problem = takeProfileProblem(); problem != ProfileProblem::None)
+        tell(QStringLiteral("profile"), QStringLiteral("Профиль не сохраняется"),
+             profileProblemText(problem));
     new PageDialogs(WebBrowser1->page(), m_questions, this);
     m_printer = new PagePrinter(WebBrowser1, m_questions, this);
     new PageMenu(WebBrowser1,

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QDialog>
 #include <QEvent>
 
 namespace kelvane {

@@ -3,8 +3,6 @@
 #include <QFileDialog>
 #include <QStringList>
 
-class QDialog;
-
 namespace kelvane {
 
 // A widget file dialog as every window of ours has it: kept between runs (so

@@ -634,6 +634,14 @@ void TestKeys::closedWhileFullScreen()
     QVERIFY(frame().menuBar()->isVisible());
     QCOMPARE(frame().pageWindows(), QList<TMDIChild *> { other });
     QVERIFY(other->findChild<QToolBar *>(QStringLiteral("ToolBar1"))->isVisible());
+
+    // The program ending while a window is full screen: the window goes with the frame,
+    // and hands nothing back to it (the sanitizer build sees a call on a half-gone frame).
+    press(Qt::Key_F11);
+    QTRY_VERIFY_WITH_TIMEOUT(frame().isFullScreen(), engineTimeout);
+    QPointer<TMDIChild> last(other);
+    m_program->closeWindows();
+    QVERIFY(last.isNull());
 }
 
 KELVANE_PROGRAM_TEST_MAIN(TestKeys)

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QThread>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -169,11 +170,13 @@ const ChildRole browseRole("browse", [](const QJsonObject &request) {
 
 // ---------------------------------------------------------------------------------------
 // Child: the program started by root without the engine's sandbox switch, used as a user
-// would: two page windows opened with Ctrl+N, a local page typed into the first, shown as
-// text. Were the engine started, Chromium would end this child with status 1.
+// would: two page windows opened with Ctrl+N, every key and button of the first pressed, a
+// local page typed into it, shown as text. Were the engine started, Chromium would end this child
+// with status 1.
 //
 // The report: "notices", per window, the title and text of what it says of the engine;
-// "views", how many web views the windows hold; "caption", the first window's caption
+// "views", how many web views the windows hold; "fullScreenLeft", whether F11 and Escape
+// gave the frame back; "caption", the first window's caption
 // once the address was entered; "text", what the text window then shows.
 const ChildRole rootRole("root-without-sandbox", [](const QJsonObject &) {
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
@@ -208,6 +211,29 @@ const ChildRole rootRole("root-without-sandbox", [](const QJsonObject &) {
     report[QLatin1String("views")] = int(frame.findChildren<QWebEngineView *>().size());
 
     TMDIChild *first = frame.pageWindows().constFirst();
+    // Every key and button of the window: none may reach for the engine.
+    const QList<QKeyCombination> keys = {
+        Qt::Key_F5,
+        Qt::CTRL | Qt::Key_F5,
+        Qt::ALT | Qt::Key_Left,
+        Qt::ALT | Qt::Key_Right,
+        Qt::CTRL | Qt::Key_F,
+        Qt::Key_F3,
+        Qt::SHIFT | Qt::Key_F3,
+        Qt::CTRL | Qt::Key_Plus,
+        Qt::CTRL | Qt::Key_0,
+        Qt::CTRL | Qt::Key_P,
+        Qt::Key_F11,
+        Qt::Key_Escape,
+    };
+    QTest::mouseClick(first->browser()->findChild<QWidget *>(QStringLiteral("NoEngine")),
+                      Qt::LeftButton);
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    for (const char *name :
+         { "ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5" })
+        first->findChild<QToolButton *>(QString::fromLatin1(name))->click();
+    report[QLatin1String("fullScreenLeft")] = !frame.isPageFullScreen();
     QComboBox *box = addressBox(first);
     box->setEditText(page);
     QTest::keyClick(box, Qt::Key_Return);
@@ -442,6 +468,7 @@ void TestProfile::rootWithoutSandbox()
     QVERIFY(engineRefusalText().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
     QCOMPARE(stringsOf(notices[1]), QStringList());
     QCOMPARE(run.report[QLatin1String("views")].toInt(), 0);
+    QVERIFY(run.report[QLatin1String("fullScreenLeft")].toBool());
     QCOMPARE(run.report[QLatin1String("caption")].toString(), QStringLiteral("Kelvane 1"));
     QCOMPARE(run.report[QLatin1String("text")].toString(), QStringLiteral("<p>local page</p>"));
 }
