@@ -91,10 +91,6 @@ QString downloadFailureText(int reason)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The names the engine may write a file under until it is whole: "<target>.download",
 // or, beside leftovers of that name, the first free "<target> (N).download" (it tries up
 // to 100); it may move to another of them each time it restarts the download.

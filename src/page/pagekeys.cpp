@@ -60,26 +60,23 @@ PageKeys::PageKeys(QWebEngineView *view, QObject *parent)
 
 void PageKeys::followHome()
 {
-    QWidget *home = m_view ? m_view->parentWidget() : nullptr;
-    if (home == m_home)
-        return;
-    if (m_home)
-        m_home->removeEventFilter(this);
-    m_home = home;
-    if (home)
-        home->installEventFilter(this);
+    watch(m_home, m_view ? m_view->parentWidget() : nullptr);
 }
 
 void PageKeys::followSurface()
 {
-    QWidget *surface = m_view ? m_view->focusProxy() : nullptr;
-    if (surface == m_surface)
+    watch(m_surface, m_view ? m_view->focusProxy() : nullptr);
+}
+
+void PageKeys::watch(QPointer<QWidget> &watched, QWidget *now)
+{
+    if (now == watched)
         return;
-    if (m_surface)
-        m_surface->removeEventFilter(this);
-    m_surface = surface;
-    if (surface)
-        surface->installEventFilter(this);
+    if (watched)
+        watched->removeEventFilter(this);
+    watched = now;
+    if (now)
+        now->installEventFilter(this);
 }
 
 bool PageKeys::eventFilter(QObject *watched, QEvent *event)

@@ -53,6 +53,8 @@ private:
     void followSurface();
     // The keys come back to the view's parent, whichever widget holds it now.
     void followHome();
+    // Moves this filter from watched to now, which watched then holds.
+    void watch(QPointer<QWidget> &watched, QWidget *now);
     void given(QKeyEvent *event);
     // A key the engine hands back to the view's parent; true when it is to be dropped.
     bool cameBack(const QKeyEvent *event);

@@ -2,6 +2,7 @@
 
 // Answering the modal boxes and dialogs that open while a test drives the windows.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -107,6 +108,18 @@ public:
 
     // Closes it as its close box would.
     static Answer close() { return press(Qt::Key_unknown); }
+
+    // Clicks the message box's button; anything but a message box is closed.
+    static Answer click(QMessageBox::StandardButton button)
+    {
+        return [button](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box && box->button(button))
+                box->button(button)->click();
+            else
+                close()(modal);
+        };
+    }
 
     // Runs look on the modal, then presses key unless look has closed it.
     static Answer after(std::function<void(QWidget *)> look, Qt::Key key = Qt::Key_Return)

@@ -52,6 +52,15 @@ struct Reply
         reply.body = body;
         return reply;
     }
+    // A body of its own type, with more headers (CR LF after each) if given.
+    static Reply typed(const QByteArray &type, const QByteArray &body,
+                       const QByteArray &moreHeaders = QByteArray())
+    {
+        Reply reply;
+        reply.headers = "Content-Type: " + type + "\r\n" + moreHeaders;
+        reply.body = body;
+        return reply;
+    }
     // An answer with no body, such as "204 No Content" or a redirect.
     static Reply empty(const QByteArray &status, const QByteArray &headers = QByteArray())
     {
@@ -79,8 +88,8 @@ public:
             return;
         const QString key = m_dir.filePath(QStringLiteral("key.pem"));
         const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
-        const QString host = kind == Kind::WrongHost ? QStringLiteral("wrong.test")
-                                                     : QStringLiteral("127.0.0.1");
+        const QString host =
+            kind == Kind::WrongHost ? QStringLiteral("wrong.test") : QStringLiteral("127.0.0.1");
         const QString names = kind == Kind::WrongHost
             ? QStringLiteral("subjectAltName=DNS:wrong.test")
             : QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
@@ -91,11 +100,12 @@ public:
             QFile config(conf);
             if (!config.open(QIODevice::WriteOnly))
                 return;
-            config.write(QStringLiteral("[ca]\ndefault_ca=d\n[d]\ndir=%1\ndatabase=%1/index.txt\n"
-                                        "new_certs_dir=%1\nserial=%1/serial\ndefault_md=sha256\n"
-                                        "policy=p\ncopy_extensions=copy\n[p]\ncommonName=supplied\n")
-                             .arg(m_dir.path())
-                             .toUtf8());
+            config.write(
+                QStringLiteral("[ca]\ndefault_ca=d\n[d]\ndir=%1\ndatabase=%1/index.txt\n"
+                               "new_certs_dir=%1\nserial=%1/serial\ndefault_md=sha256\n"
+                               "policy=p\ncopy_extensions=copy\n[p]\ncommonName=supplied\n")
+                    .arg(m_dir.path())
+                    .toUtf8());
             config.close();
             QFile(m_dir.filePath(QStringLiteral("index.txt"))).open(QIODevice::WriteOnly);
             QFile serial(m_dir.filePath(QStringLiteral("serial")));
@@ -103,15 +113,14 @@ public:
                 return;
             serial.write("01\n");
             serial.close();
-            if (!run({ "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                       csr, "-subj", "/CN=" + host, "-addext", names })
-                || !run({ "ca", "-batch", "-config", conf, "-selfsign", "-keyfile", key, "-in",
-                          csr, "-out", cert, "-startdate", "20200101000000Z", "-enddate",
+            if (!run({ "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                       "-subj", "/CN=" + host, "-addext", names })
+                || !run({ "ca", "-batch", "-config", conf, "-selfsign", "-keyfile", key, "-in", csr,
+                          "-out", cert, "-startdate", "20200101000000Z", "-enddate",
                           "20200201000000Z" }))
                 return;
-        } else if (!run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                          "-out", cert, "-days", "30", "-subj", "/CN=" + host, "-addext",
-                          names })) {
+        } else if (!run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                          cert, "-days", "30", "-subj", "/CN=" + host, "-addext", names })) {
             return;
         }
         QFile keyFile(key);
@@ -186,7 +195,10 @@ public:
 
     // Files not routed are served from this folder (no subfolders unless allowed).
     void serveFolder(const QString &folder) { m_folder = folder; }
-    void route(const QByteArray &path, Handler handler) { m_routes.insert(path, std::move(handler)); }
+    void route(const QByteArray &path, Handler handler)
+    {
+        m_routes.insert(path, std::move(handler));
+    }
 
     QString url(const QString &path = QString()) const
     {

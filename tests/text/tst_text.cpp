@@ -39,16 +39,6 @@ QComboBox *fileTypeCombo(QWidget *dialog)
     return dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
 }
 
-// Clicks the message box's button.
-ModalAnswerer::Answer click(QMessageBox::StandardButton button)
-{
-    return [button](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box && box->button(button));
-        box->button(button)->click();
-    };
-}
-
 // Types name into the save dialog, in folder, with the filter given (if any) and presses Enter.
 ModalAnswerer::Answer saveAs(const QString &folder, const QString &name, const QString &filter = {})
 {
@@ -140,6 +130,8 @@ private:
     QFileDialog *saveDialog1() { return m_form->saveDialog(); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void showForm();
+    // "Открыть" of the text window, the open dialog answering with file.
+    void openFile(const QString &file);
 };
 
 void TestText::initTestCase()
@@ -171,6 +163,12 @@ void TestText::showForm()
     form().show();
     form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form()));
+}
+
+void TestText::openFile(const QString &file)
+{
+    m_openChoice = file;
+    command("N2")->trigger();
 }
 
 void TestText::window()
@@ -312,8 +310,7 @@ void TestText::everyByteSurvivesOpenAndSave()
     }
     QVERIFY(writeFile(path(QStringLiteral("binary.bin")), bytes + QByteArray("\0tail\r\n", 7)));
 
-    m_openChoice = path(QStringLiteral("binary.bin"));
-    command("N2")->trigger();
+    openFile(path(QStringLiteral("binary.bin")));
     QCOMPARE(m_openRuns, 1);
     const QString shown = memo()->document()->toRawText();
     QCOMPARE(shown.size(), bytes.size());
@@ -460,8 +457,7 @@ void TestText::editedTextKeepsEncoding()
     QFETCH(QByteArray, saved);
     QVERIFY(writeFile(path(QStringLiteral("in.htm")), file));
     showForm();
-    m_openChoice = path(QStringLiteral("in.htm"));
-    command("N2")->trigger();
+    openFile(path(QStringLiteral("in.htm")));
     memo()->setFocus();
     memo()->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo(), QStringLiteral("x"));
@@ -487,8 +483,7 @@ void TestText::encodingFollowsTheText()
     };
 
     // A load that fails keeps the text and the encoding it came in.
-    m_openChoice = path(QStringLiteral("utf8.htm"));
-    command("N2")->trigger();
+    openFile(path(QStringLiteral("utf8.htm")));
     m_openChoice = path(QStringLiteral("missing.htm"));
     {
         ModalAnswerer modals({ ModalAnswerer::press(Qt::Key_Return) });
@@ -551,8 +546,7 @@ void TestText::longRunsWrap()
     QFETCH(bool, atWords);
     QVERIFY(writeFile(path(QStringLiteral("page.htm")), bytes));
     showForm();
-    m_openChoice = path(QStringLiteral("page.htm"));
-    command("N2")->trigger();
+    openFile(path(QStringLiteral("page.htm")));
     QCOMPARE(memo()->toPlainText().size(), bytes.size() - bytes.count('\r'));
 
     // Every line of the last paragraph fits the window, broken at blanks where it has them.
@@ -596,7 +590,7 @@ void TestText::defaultSuffix()
     memo()->setPlainText(QStringLiteral("новый"));
     ModalAnswerer modals({ saveAs(m_dir->path(), typed,
                                   filter ? saveDialog1()->nameFilters().at(filter) : QString()),
-                           click(QMessageBox::Yes) });
+                           ModalAnswerer::click(QMessageBox::Yes) });
     command("N1")->trigger();
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1", "QMessageBox" }));
     QCOMPARE(modals.texts(),
@@ -633,7 +627,8 @@ void TestText::replacingAsksFirst()
     const ModalAnswerer::Answer enter = [](QWidget *modal) {
         QTest::keyClick(fileNameEdit(modal), Qt::Key_Return);
     };
-    ModalAnswerer modals({ enter, click(replace ? QMessageBox::Yes : QMessageBox::No) });
+    ModalAnswerer modals(
+        { enter, ModalAnswerer::click(replace ? QMessageBox::Yes : QMessageBox::No) });
     if (fromPageMenu)
         form().saveFileAs(path("chapter9.htm"));
     else
@@ -747,8 +742,7 @@ void TestText::cyrillicFileNames()
     const QString source = path(QStringLiteral("папка/страница.htm"));
     QVERIFY(writeFile(source, "\xd2\xe5\xea\xf1\xf2\r\n"));
 
-    m_openChoice = source;
-    command("N2")->trigger();
+    openFile(source);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("Текст\n"));
 
     ModalAnswerer modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });

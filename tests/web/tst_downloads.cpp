@@ -559,12 +559,7 @@ void TestDownloads::cancelRemovesPartialFile()
     }
     QList<Offered> seen;
     // The replace question, when it comes, is answered "Да".
-    ModalAnswerer answerer({ saveAs(&seen) }, [](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            box->button(QMessageBox::Yes)->click();
-        else
-            ModalAnswerer::close()(modal);
-    });
+    ModalAnswerer answerer({ saveAs(&seen) }, ModalAnswerer::click(QMessageBox::Yes));
     QVERIFY(startSlow(1 << 20, answerer));
     // Until it is whole, the engine writes beside the file, under another name.
     QCOMPARE(readFile(target), replacing ? QByteArray("old") : QByteArray("(unreadable)"));

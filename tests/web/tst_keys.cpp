@@ -119,6 +119,8 @@ private:
 void TestKeys::init()
 {
     m_server = std::make_unique<WebServer>();
+    // A plain page of keys, for the tests that need no other.
+    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     m_program = std::make_unique<Program>(QByteArray());
     QVERIFY(m_program->start());
 }
@@ -333,7 +335,6 @@ void TestKeys::addressKeys()
 {
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     QLineEdit *box = addressBox(page)->lineEdit();
@@ -353,7 +354,6 @@ void TestKeys::escapeStopsALoad_data()
 void TestKeys::escapeStopsALoad()
 {
     QFETCH(bool, fromThePage);
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     m_server->route("slow", [](const Request &) {
         // Nothing comes: the page on show stays until the load is given up.
         Reply reply;
@@ -401,7 +401,6 @@ void TestKeys::findKeys()
 {
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     QVERIFY(!page->findBar()->isVisible());
@@ -437,7 +436,6 @@ void TestKeys::findKeysStep()
 
 void TestKeys::printKey()
 {
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     const auto printDialog = [this]() -> QDialog * {
@@ -477,7 +475,6 @@ void TestKeys::zoomSteps()
 
 void TestKeys::zoomKeys()
 {
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     QWebEnginePage *web = page->browser()->page();
@@ -520,7 +517,6 @@ void TestKeys::zoomKeys()
 
 void TestKeys::zoomIsKeptAcrossNavigation()
 {
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     TMDIChild *other = openInPage("page");
@@ -567,7 +563,6 @@ void TestKeys::fullScreen()
 {
     QFETCH(Qt::Key, back);
     QFETCH(bool, maximised);
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     if (maximised)
@@ -620,7 +615,6 @@ void TestKeys::fullScreen()
 
 void TestKeys::closedWhileFullScreen()
 {
-    m_server->route("page", [](const Request &) { return Reply::html(keysPage("Page", "")); });
     TMDIChild *other = newPage();
     TMDIChild *page = openInPage("page");
     QVERIFY(page);

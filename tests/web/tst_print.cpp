@@ -71,18 +71,11 @@ void routePages(WebServer &server)
     server.route("page", [](const Request &) {
         return Reply::html("<title>Отчёт / 2026</title><h1>Отчёт</h1><p>Текст страницы.</p>");
     });
-    server.route("doc.pdf", [](const Request &) {
-        Reply reply;
-        reply.headers = "Content-Type: application/pdf\r\n";
-        reply.body = tinyPdf();
-        return reply;
-    });
+    server.route("doc.pdf",
+                 [](const Request &) { return Reply::typed("application/pdf", tinyPdf()); });
     server.route("attached.pdf", [](const Request &) {
-        Reply reply;
-        reply.headers = "Content-Type: application/pdf\r\n"
-                        "Content-Disposition: attachment; filename=\"attached.pdf\"\r\n";
-        reply.body = tinyPdf();
-        return reply;
+        return Reply::typed("application/pdf", tinyPdf(),
+                            "Content-Disposition: attachment; filename=\"attached.pdf\"\r\n");
     });
     server.route("loop", [](const Request &) {
         return Reply::html("<title>loop</title><p>Печать без конца</p>"
@@ -316,13 +309,8 @@ void TestPrint::failedWriteSaysWhy()
     QVERIFY(writeFile(existing, "old"));
     TMDIChild *page = newPage(QStringLiteral("page"));
     Offered offered;
-    ModalAnswerer answerer({ saveAs(&offered, QStringLiteral("full.pdf")), [](QWidget *modal) {
-                                auto *box = qobject_cast<QMessageBox *>(modal);
-                                if (box)
-                                    box->button(QMessageBox::Yes)->click();
-                                else
-                                    ModalAnswerer::close()(modal);
-                            } });
+    ModalAnswerer answerer(
+        { saveAs(&offered, QStringLiteral("full.pdf")), ModalAnswerer::click(QMessageBox::Yes) });
     QVERIFY(limitFileSize(100));
     printerOf(page)->saveAsPdf();
     QTRY_COMPARE_WITH_TIMEOUT(noticeOf(page),

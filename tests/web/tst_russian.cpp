@@ -53,12 +53,8 @@ void addRoutes(WebServer &server)
     server.route("target", [](const Request &) {
         return Reply::html("<!doctype html><title>Цель</title><p>Цель ссылки");
     });
-    server.route("picture.png", [](const Request &) {
-        Reply reply;
-        reply.headers = "Content-Type: image/png\r\n";
-        reply.body = picture();
-        return reply;
-    });
+    server.route("picture.png",
+                 [](const Request &) { return Reply::typed("image/png", picture()); });
 }
 
 // A loopback port where nobody listens.
