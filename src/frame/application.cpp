@@ -3,7 +3,6 @@
 #include "core/codepage.h"
 #include "frame/about.h"
 #include "frame/mainform.h"
-#include "page/downloads.h"
 #include "text/textwindow.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
@@ -30,16 +29,11 @@ public:
     }
 };
 
-// The web views and the frame share one graphics context; Qt WebEngine needs
-// this set before the application object exists.
-int &prepareApplication(int &argc)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return argc;
-}
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(prepareApplication(argc), argv)
+// The graphics context the web views share is made with the engine (EngineLoader), not
+// here: made by the application object, it would hold the frame's first paint back.
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(applicationTitle());
     setApplicationVersion(QString::fromLatin1(fileVersion));
@@ -69,21 +63,25 @@ bool Application::notify(QObject *receiver, QEvent *event)
 Windows::Windows() = default;
 Windows::~Windows() = default;
 
-std::unique_ptr<Windows> createWindows()
+std::unique_ptr<Windows> createFrameFirst()
 {
     auto windows = std::make_unique<Windows>();
     windows->MainForm = std::make_unique<TMainForm>();
-    // Made at the first download: none of it is built before the frame shows.
-    windows->MainForm->setDownloadsWindow([owner = windows.get()] {
-        if (!owner->Downloads)
-            owner->Downloads = std::make_unique<DownloadsWindow>();
-        return owner->Downloads.get();
-    });
-    windows->AboutBox = std::make_unique<TAboutBox>(windows->MainForm.get());
-    windows->MainForm->setAboutBox(windows->AboutBox.get());
     TMainForm *frame = windows->MainForm.get();
-    windows->Form2 = std::make_unique<TForm2>([frame] { return frame->runOpenDialog(); });
-    frame->setTextWindow(windows->Form2.get());
+    frame->setLateWindows([owner = windows.get(), frame] {
+        owner->AboutBox = std::make_unique<TAboutBox>(frame);
+        frame->setAboutBox(owner->AboutBox.get());
+        owner->Form2 = std::make_unique<TForm2>([frame] { return frame->runOpenDialog(); });
+        frame->setTextWindow(owner->Form2.get());
+    });
+    return windows;
+}
+
+std::unique_ptr<Windows> createWindows()
+{
+    auto windows = createFrameFirst();
+    // The command that needs one of them first makes them all.
+    windows->MainForm->makeLateWindows();
     return windows;
 }
 

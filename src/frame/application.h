@@ -10,8 +10,6 @@ class TForm2;
 
 namespace kelvane {
 
-class DownloadsWindow;
-
 // The application object: the program's title, Qt's and the engine's texts in Russian,
 // and the last net for a failure that escaped its handler.
 class Application : public QApplication
@@ -27,13 +25,12 @@ public:
 
 // The windows that live for the whole run, made in the order the program starts them.
 // They go in the reverse order: the about box (a child of the frame) leaves the
-// frame before the frame would delete it, and the page windows, which only ever
-// show the text window and the downloads window, never run after those have gone.
-// The downloads window, made at the first download, goes last, and cancels the
-// downloads still running.
+// frame before the frame would delete it. The text window goes before the frame and
+// its page windows: they show it only from a command, which cannot run by then. The
+// downloads window, made at the first download, goes with the engine, after the
+// frame's page windows, and cancels the downloads still running.
 struct Windows
 {
-    std::unique_ptr<DownloadsWindow> Downloads;
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TForm2> Form2;
@@ -42,8 +39,11 @@ struct Windows
     ~Windows();
 };
 
-// Creates the downloads window, the frame (which loads the settings), the about box and
-// the text window, all hidden.
+// Creates the frame (which loads the settings), the about box and the text window, all
+// hidden.
 std::unique_ptr<Windows> createWindows();
+// The same as the program starts: the frame only; the about box and the text window are
+// made once it has painted, or when first asked for.
+std::unique_ptr<Windows> createFrameFirst();
 
 } // namespace kelvane

@@ -1,14 +1,17 @@
 #include "frame/mainform.h"
 
 #include "frame/about.h"
-#include "page/activation.h"
-#include "page/pagewindow.h"
+#include "frame/activation.h"
+#include "frame/engineloader.h"
+#include "frame/pagecast.h"
+#include "text/textwindow.h"
 #include "ui/filedialog.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,6 +24,9 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qplatformbackingstore.h>
 
 #include <algorithm>
 
@@ -35,6 +41,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_clientArea->setObjectName(QStringLiteral("ClientArea"));
     m_clientArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_clientArea);
+    // After the area, so that it goes after every page window.
+    m_engine = new EngineLoader(this);
+    // A web view needs a window the graphics card can draw; made so from the start, the
+    // frame's window is not made anew (unmapped, mapped again: a flicker) at the first
+    // page window. Only X11 is known to draw such a window without the card until then.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_NativeWindow);
+        windowHandle()->setSurfaceType(QSurface::OpenGLSurface);
+    }
 
     createActions();
     createMenus();
@@ -262,15 +277,33 @@ PageContext TMainForm::pageContext()
     context.settings = &m_settings;
     context.openDialog = [this] { return runOpenDialog(); };
     context.newPageWindow = [this] { return newPageWindow(); };
-    context.textWindow = m_textWindow;
-    context.downloads = m_downloads;
+    context.showAsText = [this](const QString &fileName) {
+        makeLateWindows();
+        if (m_textWindow)
+            m_textWindow->showFileAsText(fileName);
+    };
+    context.saveAsText = [this](const QString &fileName) {
+        makeLateWindows();
+        if (m_textWindow)
+            m_textWindow->saveFileAs(fileName);
+    };
+    context.downloads = [this]() -> DownloadsWindow * {
+        BrowserEngine *engine = m_engine->engine();
+        return engine ? engine->downloadsWindow() : nullptr;
+    };
     context.toggleFullScreen = [this](TMDIChild *page) { togglePageFullScreen(page); };
     return context;
 }
 
 TMDIChild *TMainForm::CreatePageWindow(const QString &title)
 {
-    auto *child = new TMDIChild(pageContext());
+    // Pressed before the engine has loaded, the command waits for it.
+    BrowserEngine *engine = m_engine->engine();
+    if (!engine)
+        return nullptr;
+    TMDIChild *page = engine->createPageWindow(pageContext());
+    PageWindow *child = framed(page);
+    composeWithGraphicsCard();
     m_clientArea->addSubWindow(child);
     // Placed by the area, at most the size the window was designed for.
     const QSize room = m_clientArea->viewport()->size();
@@ -283,15 +316,15 @@ TMDIChild *TMainForm::CreatePageWindow(const QString &title)
     if (QFileInfo(title).isFile())
         child->navigate(title);
     updateActions();
-    return child;
+    return page;
 }
 
 QList<TMDIChild *> TMainForm::pageWindows() const
 {
     QList<TMDIChild *> pages;
     for (QMdiSubWindow *window : m_clientArea->subWindowList()) {
-        if (auto *page = qobject_cast<TMDIChild *>(window))
-            pages.append(page);
+        if (auto *page = dynamic_cast<PageWindow *>(window))
+            pages.append(unframed(page));
     }
     return pages;
 }
@@ -318,7 +351,7 @@ void TMainForm::setHint(const QString &hint)
         return;
     m_lastHint = hint;
     // With no page window the hint is shown nowhere.
-    if (auto *page = qobject_cast<TMDIChild *>(m_clientArea->currentSubWindow()))
+    if (auto *page = dynamic_cast<PageWindow *>(m_clientArea->currentSubWindow()))
         page->setStatusText(hint);
     Q_EMIT hintChanged(hint);
 }
@@ -330,12 +363,13 @@ void TMainForm::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-void TMainForm::togglePageFullScreen(TMDIChild *page)
+void TMainForm::togglePageFullScreen(TMDIChild *pageWindow)
 {
     if (m_beforeFullScreen) {
         leavePageFullScreen();
         return;
     }
+    PageWindow *page = pageWindow ? framed(pageWindow) : nullptr;
     if (!page)
         return;
     m_beforeFullScreen = BeforeFullScreen {
@@ -371,7 +405,7 @@ void TMainForm::leavePageFullScreen()
     setWindowState(before.frame);
     menuBar()->setVisible(before.menuBar);
     disconnect(before.closed);
-    if (TMDIChild *page = before.page) {
+    if (PageWindow *page = before.page) {
         page->setFullScreenPage(false);
         if (!(before.window & (Qt::WindowMaximized | Qt::WindowMinimized))) {
             page->showNormal();
@@ -504,6 +538,51 @@ void TMainForm::WindowMinimizeAll1Execute()
 
 void TMainForm::HelpAbout1Execute()
 {
+    makeLateWindows();
     if (m_aboutBox)
         m_aboutBox->execute();
+}
+
+DownloadsWindow *TMainForm::downloadsWindow() const
+{
+    BrowserEngine *engine = m_engine->engine();
+    return engine ? engine->downloadsWindow() : nullptr;
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // The frame has just been drawn and put on screen.
+    if (event->type() == QEvent::UpdateRequest && !m_painted && isVisible()) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &TMainForm::afterFirstPaint);
+    }
+    return done;
+}
+
+void TMainForm::afterFirstPaint()
+{
+    makeLateWindows();
+    m_engine->start();
+}
+
+void TMainForm::makeLateWindows()
+{
+    if (const auto make = std::exchange(m_lateWindows, nullptr))
+        make();
+}
+
+void TMainForm::composeWithGraphicsCard()
+{
+    // Qt would make the window anew to change how it is drawn, unless it already is a
+    // window the card can draw; then it only needs to be told to use the card.
+    if (m_composed)
+        return;
+    m_composed = true;
+    QWindow *window = windowHandle();
+    if (!window || window->surfaceType() != QSurface::OpenGLSurface || !backingStore())
+        return;
+    QPlatformBackingStoreRhiConfig config(QPlatformBackingStoreRhiConfig::OpenGL);
+    config.setEnabled(true);
+    backingStore()->handle()->setRhiConfig(config);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/linelist.h"
+#include "ui/pagewindows.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,8 +22,8 @@ class TMDIChild;
 struct PageContext;
 
 namespace kelvane {
-class DownloadsWindow;
-}
+class EngineLoader;
+} // namespace kelvane
 
 // The frame: the page windows' container, the program-wide commands, the
 // settings and the open dialog that the other windows share.
@@ -36,10 +37,12 @@ public:
 
     void setAboutBox(TAboutBox *box) { m_aboutBox = box; }
     void setTextWindow(TForm2 *window) { m_textWindow = window; }
-    void setDownloadsWindow(std::function<kelvane::DownloadsWindow *()> window)
-    {
-        m_downloads = std::move(window);
-    }
+    // Makes the windows the user cannot see yet (the about box, the text window): run
+    // once the frame has painted, or before, when one of them is asked for.
+    void setLateWindows(std::function<void()> make) { m_lateWindows = std::move(make); }
+    void makeLateWindows();
+    // The browser engine's downloads window once a download has made it; else null.
+    kelvane::DownloadsWindow *downloadsWindow() const;
 
     const kelvane::LineList &settings() const { return m_settings; }
     QMdiArea *clientArea() const { return m_clientArea; }
@@ -74,6 +77,7 @@ Q_SIGNALS:
     void hintChanged(const QString &hint);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -90,6 +94,9 @@ private:
     QList<QMdiSubWindow *> arrangedSubWindows(QRect *area) const;
     void tileSubWindows(Qt::Orientation orientation);
     void leavePageFullScreen();
+    void afterFirstPaint();
+    // Once a web view is in it, the frame's window is drawn with the graphics card.
+    void composeWithGraphicsCard();
 
     void FileNew1Execute(); // "&Создать окно"
     void FileOpen1Execute(); // "&Открыть с диска"
@@ -107,12 +114,15 @@ private:
     QString m_openFileName;
     TAboutBox *m_aboutBox = nullptr;
     TForm2 *m_textWindow = nullptr;
-    std::function<kelvane::DownloadsWindow *()> m_downloads;
+    std::function<void()> m_lateWindows;
+    bool m_painted = false;
+    bool m_composed = false;
+    kelvane::EngineLoader *m_engine = nullptr;
     ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
     struct BeforeFullScreen
     {
-        QPointer<TMDIChild> page;
+        QPointer<kelvane::PageWindow> page;
         Qt::WindowStates frame;
         Qt::WindowStates window;
         QRect geometry;

@@ -19,7 +19,6 @@
 #include "page/questions.h"
 #include "page/splitter.h"
 #include "page/zoom.h"
-#include "text/textwindow.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
@@ -52,7 +51,7 @@ QWidget *separator(QWidget *parent)
 } // namespace
 
 TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
-    : QMdiSubWindow(parent), m_context(context)
+    : PageWindow(parent), m_context(context)
 {
     setObjectName(QStringLiteral("MDIChild"));
     setWindowTitle(QStringLiteral("MDI Child"));
@@ -498,14 +497,14 @@ void TMDIChild::N9Click()
 
 void TMDIChild::N1Click()
 {
-    if (m_context.textWindow)
-        m_context.textWindow->showFileAsText(pageFileName());
+    if (m_context.showAsText)
+        m_context.showAsText(pageFileName());
 }
 
 void TMDIChild::N10Click()
 {
-    if (m_context.textWindow)
-        m_context.textWindow->saveFileAs(pageFileName());
+    if (m_context.saveAsText)
+        m_context.saveAsText(pageFileName());
 }
 
 QString TMDIChild::pageFileName() const

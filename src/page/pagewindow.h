@@ -3,9 +3,9 @@
 #include "core/bookmarkfile.h"
 #include "core/downloadgate.h"
 #include "core/linelist.h"
+#include "ui/pagewindows.h"
 
 #include <QElapsedTimer>
-#include <QMdiSubWindow>
 
 #include <functional>
 #include <optional>
@@ -20,7 +20,6 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWebEngineDownloadRequest;
-class TForm2;
 class TMDIChild;
 class TSplitter;
 class TWebBrowser;
@@ -33,24 +32,8 @@ class PageQuestions;
 class PageZoom;
 } // namespace kelvane
 
-// What a page window is handed by the frame that makes it.
-struct PageContext
-{
-    const kelvane::LineList *settings = nullptr;
-    // Runs the shared open dialog; the chosen name, or nothing when cancelled.
-    std::function<std::optional<QString>()> openDialog;
-    // Makes a new page window for a link or script that asks for one.
-    std::function<TMDIChild *()> newPageWindow;
-    TForm2 *textWindow = nullptr;
-    // Where the downloads the user accepts are shown, asked for at the first one;
-    // without it, nowhere.
-    std::function<kelvane::DownloadsWindow *()> downloads;
-    // Puts the frame full screen around this window (F11), or everything back as it was.
-    std::function<void(TMDIChild *)> toggleFullScreen;
-};
-
 // One browsing window inside the frame.
-class TMDIChild : public QMdiSubWindow
+class TMDIChild : public kelvane::PageWindow
 {
     Q_OBJECT
 
@@ -62,19 +45,14 @@ public:
     // What the page asks its user is asked here, inside this window.
     kelvane::PageQuestions *questions() const { return m_questions; }
     kelvane::FindBar *findBar() const { return m_findBar; }
-    // Called by the frame as it goes full screen around this window, and back: the page
-    // alone is shown, without the bars.
-    void setFullScreenPage(bool on);
+    void setFullScreenPage(bool on) override;
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
-    QString statusText() const;
-    void setStatusText(const QString &text);
+    QString statusText() const override;
+    void setStatusText(const QString &text) override;
 
-    // Runs when the keyboard focus comes to this window from another window of the program.
-    void FormActivate();
-    // Goes to the address in this window, as if typed; throws kelvane::Failure
-    // for an address that cannot be gone to.
-    void navigate(const QString &address);
+    void FormActivate() override;
+    void navigate(const QString &address) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

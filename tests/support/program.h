@@ -6,7 +6,9 @@
 
 #include "browser/webbrowser.h"
 #include "frame/application.h"
+#include "frame/engineloader.h"
 #include "frame/mainform.h"
+#include "page/pageengine.h"
 #include "page/pagewindow.h"
 #include "support/child.h"
 #include "support/collation.h"
@@ -128,11 +130,12 @@ inline void useOwnHome(QTemporaryDir &home, bool ownTemp)
 } // namespace kelvane::test
 
 // QTEST_MAIN with the program's own application object, so that the tests run under
-// what the program runs under; a child run hands over to its role before it is made.
-// Every process of such a test sorts its bookmarks the Russian way.
+// what the program runs under (the engine linked in); a child run hands over to its role before it
+// is made. Every process of such a test sorts its bookmarks the Russian way.
 #define KELVANE_PROGRAM_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);                             \
         kelvane::test::collateAsRussian();                                                         \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         kelvane::Application app(argc, argv);                                                      \
@@ -145,6 +148,7 @@ inline void useOwnHome(QTemporaryDir &home, bool ownTemp)
 #define KELVANE_PROGRAM_TEST_MAIN_OWN_HOME(TestObject, ownTemp)                                    \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);                             \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         QTemporaryDir home;                                                                        \
         kelvane::test::useOwnHome(home, ownTemp);                                                  \

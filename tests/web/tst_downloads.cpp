@@ -730,7 +730,7 @@ const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonO
         const QString partial = QDir(downloadDir()).filePath(QStringLiteral("slow.bin.download"));
         // The downloads window is made at the first download.
         const auto state = [&] {
-            kelvane::DownloadsWindow *downloads = program.windows()->Downloads.get();
+            kelvane::DownloadsWindow *downloads = program.frame().downloadsWindow();
             return downloads ? stateOf(downloads) : QStringLiteral("(no downloads window)");
         };
         const QString running = QStringLiteral("Загружается: 1,0 КБ из 1,0 МБ");

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
-class TMDIChild;
+namespace kelvane {
+class PageWindow;
+}
 
 // A page window is activated when the keyboard focus comes to it from another
 // window of the program. Popups, modal boxes and other applications do not count,
@@ -17,7 +19,7 @@ public:
 
     // A page window being created is activated at once; it counts as holding the
     // focus unless another window of the program is the active one.
-    void activated(TMDIChild *page);
+    void activated(kelvane::PageWindow *page);
 
 private:
     void focusChanged(QWidget *old, QWidget *now);

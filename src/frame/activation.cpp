@@ -1,6 +1,6 @@
-#include "page/activation.h"
+#include "frame/activation.h"
 
-#include "page/pagewindow.h"
+#include "ui/pagewindows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +10,7 @@ ActivationTracker::ActivationTracker(QObject *parent) : QObject(parent)
     connect(qApp, &QApplication::focusChanged, this, &ActivationTracker::focusChanged);
 }
 
-void ActivationTracker::activated(TMDIChild *page)
+void ActivationTracker::activated(kelvane::PageWindow *page)
 {
     // Showing the new window has usually moved the focus into it already.
     if (m_last == page)
@@ -38,9 +38,9 @@ void ActivationTracker::focusChanged(QWidget *, QWidget *now)
         return;
 
     QWidget *window = top;
-    TMDIChild *page = nullptr;
+    kelvane::PageWindow *page = nullptr;
     for (QWidget *w = now; w; w = w->parentWidget()) {
-        if ((page = qobject_cast<TMDIChild *>(w))) {
+        if ((page = dynamic_cast<kelvane::PageWindow *>(w))) {
             window = page;
             break;
         }

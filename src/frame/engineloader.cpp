@@ -1,0 +1,131 @@
+#include "frame/engineloader.h"
+
+#include "ui/messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QTimer>
+#include <QtGui/private/qopenglcontext_p.h>
+
+#include <dlfcn.h>
+
+namespace kelvane {
+namespace {
+
+BrowserEngineFactory linkedFactory = nullptr;
+
+// The library's file, beside the program.
+QString libraryFile()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("libkelvane-engine.so"));
+}
+
+QtMessageHandler quietPrevious = nullptr;
+
+void dropLateAttributeWarning(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message)
+{
+    if (!message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+        quietPrevious(type, context, message);
+}
+
+void deleteShareContext()
+{
+    QOpenGLContext *context = qt_gl_global_share_context();
+    qt_gl_set_global_share_context(nullptr);
+    delete context;
+}
+
+// The web views and the frame share one graphics context. Qt makes it as the
+// application starts when asked to before, which would put the graphics driver's
+// start before the frame's first paint; it is made here instead, as Qt would.
+void shareGraphicsContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    qAddPostRoutine(deleteShareContext);
+    // What the views look at; Qt warns that it is late, which it is not for them.
+    quietPrevious = qInstallMessageHandler(dropLateAttributeWarning);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(quietPrevious);
+}
+
+} // namespace
+
+void EngineLoader::useLinked(BrowserEngineFactory factory)
+{
+    linkedFactory = factory;
+}
+
+EngineLoader::EngineLoader(QObject *parent) : QObject(parent)
+{
+}
+
+EngineLoader::~EngineLoader()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    // The library stays: objects of its classes may outlive this one until the end.
+}
+
+void EngineLoader::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    shareGraphicsContext();
+    if (linkedFactory) {
+        QMetaObject::invokeMethod(this, &EngineLoader::finish, Qt::QueuedConnection);
+        return;
+    }
+    const QByteArray file = QFile::encodeName(libraryFile());
+    m_thread = std::thread([this, file] {
+        m_library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
+            m_error = QString::fromLocal8Bit(dlerror());
+        QMetaObject::invokeMethod(this, &EngineLoader::finish, Qt::QueuedConnection);
+    });
+}
+
+BrowserEngine *EngineLoader::engine()
+{
+    start();
+    finish();
+    return m_engine.get();
+}
+
+void EngineLoader::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    BrowserEngineFactory factory = linkedFactory;
+    if (!factory && m_library) {
+        factory = reinterpret_cast<BrowserEngineFactory>(dlsym(m_library, browserEngineEntry));
+        if (!factory)
+            m_error = QString::fromLocal8Bit(dlerror());
+    }
+    if (!factory) {
+        showMessage(QStringLiteral("Страницы не показываются: не удалось загрузить движок "
+                                   "браузера.\n%1")
+                        .arg(m_error));
+        return;
+    }
+    m_engine.reset(factory());
+    // Once everything queued so far has run.
+    QTimer::singleShot(0, this, [this] {
+        if (m_engine)
+            m_engine->prepare();
+    });
+}
+
+} // namespace kelvane

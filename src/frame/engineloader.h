@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/pagewindows.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <thread>
+
+namespace kelvane {
+
+// Where the browser engine comes from. The program loads its library in the background
+// once the frame is on screen: linked in, Qt WebEngine's libraries would hold the
+// frame's first paint back by the time they take to load. Tests link the engine in.
+class EngineLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Called before any frame is made: the engine is this one, linked into the program.
+    static void useLinked(BrowserEngineFactory factory);
+
+    explicit EngineLoader(QObject *parent = nullptr);
+    ~EngineLoader() override;
+
+    // Begins loading the engine in the background; later calls do nothing.
+    void start();
+    // The engine, waited for while it is still on its way; null when it cannot be had,
+    // which the user has been told once.
+    BrowserEngine *engine();
+
+private:
+    void finish();
+
+    std::thread m_thread;
+    void *m_library = nullptr;
+    QString m_error;
+    bool m_started = false;
+    bool m_finished = false;
+    std::unique_ptr<BrowserEngine> m_engine;
+};
+
+} // namespace kelvane

@@ -1,0 +1,8 @@
+// The entry of the engine's library, which the program loads at run time.
+
+#include "page/pageengine.h"
+
+extern "C" Q_DECL_EXPORT kelvane::BrowserEngine *kelvaneBrowserEngine()
+{
+    return kelvane::makeBrowserEngine();
+}

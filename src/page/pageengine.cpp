@@ -1,0 +1,47 @@
+#include "page/pageengine.h"
+
+#include "browser/engine.h"
+#include "browser/profile.h"
+#include "page/downloads.h"
+#include "page/pagewindow.h"
+
+#include <memory>
+
+namespace kelvane {
+namespace {
+
+class PageEngine : public BrowserEngine
+{
+public:
+    TMDIChild *createPageWindow(const PageContext &context) override
+    {
+        return new TMDIChild(context);
+    }
+
+    DownloadsWindow *downloadsWindow() override
+    {
+        if (!m_downloads)
+            m_downloads = std::make_unique<DownloadsWindow>();
+        return m_downloads.get();
+    }
+
+    void prepare() override
+    {
+        // Making the profile starts the engine itself, the most of a first page window.
+        if (engineMayStart())
+            browserProfile();
+    }
+
+private:
+    // Goes with the engine, after every page window: it cancels the downloads still running.
+    std::unique_ptr<DownloadsWindow> m_downloads;
+};
+
+} // namespace
+
+BrowserEngine *makeBrowserEngine()
+{
+    return new PageEngine;
+}
+
+} // namespace kelvane

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/pagewindows.h"
+
+namespace kelvane {
+
+// The engine the program loads once its frame is on screen, or links in.
+BrowserEngine *makeBrowserEngine();
+
+} // namespace kelvane
