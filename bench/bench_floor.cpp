@@ -104,7 +104,8 @@ int runGui(QApplication &app, int runs)
     floor.activateWindow();
     if (!QTest::qWaitForWindowActive(&floor))
         return 1;
-    QTest::qWait(300);
+    // The first Ctrl+N comes half a second after the start, as a user's would.
+    QTest::qWait(500);
     watch.poll();
     const WId frameWindow = floor.winId();
     watch.clear();

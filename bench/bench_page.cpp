@@ -39,10 +39,13 @@ using bench::waitFor;
 namespace {
 
 // Starts the program RUNS times (one run more, first, to warm the caches) and
-// times each start until its first top-level window is mapped.
+// times each start until its first top-level window is mapped, and until the top of
+// that window (a menu bar's titles) is drawn; a window that draws nothing there
+// (the floor's) gives no second figure.
 int runStartup(int runs, char **command)
 {
     std::vector<double> mapped;
+    std::vector<double> drawn;
     std::vector<double> mapsPerStart;
     // One connection for all runs: a bare X server resets when its last client leaves.
     bench::MapWatch watch;
@@ -60,19 +63,25 @@ int runStartup(int runs, char **command)
             _exit(127);
         }
         double first = -1;
+        uint32_t window = 0;
         while (nowMs() - start < 15000) {
             watch.poll(50);
             if (watch.count(true) > 0) {
                 first = watch.events().front().ms - start;
+                window = watch.events().front().window;
                 break;
             }
             if (waitpid(pid, nullptr, WNOHANG) == pid)
                 break;
         }
+        double painted = -1;
         // Whatever else is mapped or unmapped in the next second is a flicker.
         const double settle = nowMs();
-        while (nowMs() - settle < 1000)
-            watch.poll(50);
+        while (nowMs() - settle < 1000) {
+            if (painted < 0 && window && watch.topStripDrawn(window))
+                painted = nowMs() - start;
+            watch.poll(painted < 0 ? 1 : 50);
+        }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         if (first < 0) {
@@ -81,15 +90,20 @@ int runStartup(int runs, char **command)
         }
         if (r > 0) {
             mapped.push_back(first);
+            if (painted >= 0)
+                drawn.push_back(painted);
             mapsPerStart.push_back(watch.count(true));
         }
         usleep(200 * 1000);
     }
     std::printf("%s: start to first window mapped, %d runs: median %.1f ms (min %.1f, max %.1f); "
-                "maps per start: max %.0f\n",
+                "its menu bar drawn: median %.1f ms (%d runs); maps per start: max %.0f\n",
                 command[0], runs, median(mapped), *std::min_element(mapped.begin(), mapped.end()),
-                bench::maximum(mapped), bench::maximum(mapsPerStart));
+                bench::maximum(mapped), median(drawn), int(drawn.size()),
+                bench::maximum(mapsPerStart));
     figure("startup_mapped_ms", median(mapped));
+    if (int(drawn.size()) == runs)
+        figure("startup_menu_drawn_ms", median(drawn));
     figure("startup_maps", bench::maximum(mapsPerStart));
     return 0;
 }
@@ -209,7 +223,8 @@ int runGui(int argc, char **argv, int runs)
     gui.frame->activateWindow();
     if (!QTest::qWaitForWindowActive(gui.frame))
         return 1;
-    QTest::qWait(300);
+    // The first Ctrl+N comes half a second after the start, as a user's would.
+    QTest::qWait(500);
     watch.poll();
     const int startMaps = watch.count(true);
     const WId frameWindow = gui.frame->winId();

@@ -176,6 +176,27 @@ public:
         }
     }
 
+    // Whether the top strip of window (where a menu bar's titles are) shows more than
+    // one colour: something has been drawn there.
+    bool topStripDrawn(uint32_t window)
+    {
+        if (!m_connection)
+            return false;
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, 160, 16, ~0u),
+            nullptr);
+        if (!image)
+            return false;
+        const int length = xcb_get_image_data_length(image) / 4;
+        const auto *pixels = reinterpret_cast<const uint32_t *>(xcb_get_image_data(image));
+        bool drawn = false;
+        for (int i = 1; i < length && !drawn; ++i)
+            drawn = (pixels[i] & 0xffffff) != (pixels[0] & 0xffffff);
+        free(image);
+        return drawn;
+    }
+
     const std::vector<Event> &events() const { return m_events; }
     void clear() { m_events.clear(); }
     int count(bool mapped) const
