@@ -138,12 +138,14 @@ int runGui(QApplication &app, int runs)
     figure("first_window_frame_remaps", watch.count(true));
 
     std::vector<double> loads;
+    bench::FrameDraws draws(&floor);
     for (int r = 0; r <= runs; ++r) {
         const double ms = load(floor.views.first(), page(r % 2 ? 1 : 2));
         if (r > 0)
             loads.push_back(ms);
     }
     figure("enter_to_loaded_ms", median(loads));
+    figure("enter_frame_draws_per_load", double(draws.count) / (runs + 1));
     QTest::qWait(2000);
     const bench::TreeMemory one = bench::treeMemory();
     figure("pss_1_window_mib", one.pssMiB);

@@ -246,12 +246,14 @@ int runGui(int argc, char **argv, int runs)
 
     // Enter to page loaded, alternating two pages so that each is a real navigation.
     std::vector<double> loads;
+    bench::FrameDraws draws(gui.frame);
     for (int r = 0; r <= runs; ++r) {
         const double ms = Gui::enterToLoaded(first, page(r % 2 ? 1 : 2));
         if (r > 0)
             loads.push_back(ms);
     }
     figure("enter_to_loaded_ms", median(loads));
+    figure("enter_frame_draws_per_load", double(draws.count) / (runs + 1));
     QTest::qWait(2000);
     const bench::TreeMemory one = bench::treeMemory();
     figure("pss_1_window_mib", one.pssMiB);

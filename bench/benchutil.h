@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -109,6 +110,24 @@ inline TreeMemory treeMemory(pid_t root = getpid(), bool details = true)
     }
     return m;
 }
+
+// Counts the repaints of a top-level window: each one recomposes all of it once a web
+// view is in it.
+class FrameDraws : public QObject
+{
+public:
+    explicit FrameDraws(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::UpdateRequest)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 // Watches the X server for top-level windows being mapped and unmapped. With no
 // window manager (bare Xvfb) every top-level window is a child of the root window,

@@ -31,11 +31,14 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+
+#include <utility>
 
 using namespace kelvane;
 
@@ -90,6 +93,12 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
 
     setWidget(body);
     resize(701, 359);
+
+    m_drawTimer = new QTimer(this);
+    m_drawTimer->setSingleShot(true);
+    // One frame at 60 Hz.
+    m_drawTimer->setInterval(16);
+    connect(m_drawTimer, &QTimer::timeout, this, &TMDIChild::drawHeld);
 
     createKeys();
     FormCreate();
@@ -428,7 +437,63 @@ QString TMDIChild::statusText() const
 
 void TMDIChild::setStatusText(const QString &text)
 {
+    // The bar, not the panel: the bar repaints itself as the panel's text asks for room.
+    if (text != m_statusPanel->text())
+        holdDrawing(StatusBar1);
     m_statusPanel->setText(text);
+}
+
+void TMDIChild::holdDrawing(QWidget *widget)
+{
+    if (widget->updatesEnabled()) {
+        widget->setUpdatesEnabled(false);
+        m_held << widget;
+    }
+    drawSoon();
+}
+
+void TMDIChild::drawSoon()
+{
+    if (m_drawTimer->isActive())
+        return;
+    m_drawTimer->start();
+    m_drawnWith = window();
+    m_drawnWith->installEventFilter(this);
+}
+
+void TMDIChild::drawHeld()
+{
+    m_drawTimer->stop();
+    if (m_drawnWith)
+        m_drawnWith->removeEventFilter(this);
+    m_drawnWith = nullptr;
+    // Updates enabled again repaint the widget.
+    for (QWidget *widget : std::exchange(m_held, {}))
+        widget->setUpdatesEnabled(true);
+    if (m_captionHeld) {
+        m_captionHeld = false;
+        QEvent change(QEvent::WindowTitleChange);
+        QMdiSubWindow::event(&change);
+    }
+}
+
+bool TMDIChild::event(QEvent *event)
+{
+    // The title bar learns of the new caption as the rest is drawn.
+    if (event->type() == QEvent::WindowTitleChange && m_holdingCaption) {
+        m_captionHeld = true;
+        drawSoon();
+        return true;
+    }
+    return QMdiSubWindow::event(event);
+}
+
+bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
+{
+    // The frame is about to be drawn anyway: what is held is drawn in the same pass.
+    if (watched == m_drawnWith && event->type() == QEvent::UpdateRequest)
+        drawHeld();
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void TMDIChild::navigate(const QString &address)
@@ -475,6 +540,8 @@ void TMDIChild::ComboBox1KeyDown()
     const QString text = ComboBox1->currentText();
     if (text.isEmpty())
         return;
+    // The box's own answer to the key is drawn with the navigation it starts.
+    holdDrawing(ComboBox1);
     WebBrowser1->Navigate(text);
     userNavigates();
 }
@@ -577,8 +644,12 @@ void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
 void TMDIChild::nameThePage(const QString &url)
 {
     m_started = url;
+    // Even the same text is set anew, with the cursor at its end, and repaints.
+    holdDrawing(ComboBox1);
     ComboBox1->setEditText(url);
+    m_holdingCaption = true;
     setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
+    m_holdingCaption = false;
 }
 
 void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)

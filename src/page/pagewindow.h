@@ -6,6 +6,7 @@
 #include "ui/pagewindows.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ class QMenu;
 class QShortcut;
 class QStatusBar;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class QWebEngineDownloadRequest;
 class TMDIChild;
@@ -56,6 +58,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -95,6 +99,12 @@ private:
     void WebBrowser1NavigateComplete2(const QString &url);
     // The address box and the caption name url, the page's address from now on.
     void nameThePage(const QString &url);
+    // Once a page is shown, every repaint of the frame recomposes all of it: the changes
+    // a navigation makes to this window are drawn together, with the frame's next repaint
+    // or a frame later, while what they hold is there at once for whoever reads it.
+    void holdDrawing(QWidget *widget);
+    void drawSoon();
+    void drawHeld();
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
     void downloadRequested(QWebEngineDownloadRequest *download);
@@ -114,6 +124,11 @@ private:
     QElapsedTimer m_clock;
     bool m_fullScreen = false;
     QList<QShortcut *> m_escape;
+    QList<QWidget *> m_held;
+    bool m_holdingCaption = false;
+    bool m_captionHeld = false;
+    QTimer *m_drawTimer = nullptr;
+    QPointer<QWidget> m_drawnWith;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;

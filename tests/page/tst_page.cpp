@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void historyKeepsOneEntryPerAddress();
     void historyIgnoresCase_data();
     void historyIgnoresCase();
+    void navigationIsDrawnOnce();
     void framesAreNavigationsToo();
     void windowNamesThePageShown_data();
     void windowNamesThePageShown();
@@ -423,6 +425,21 @@ void TestPage::historyIgnoresCase()
     QCOMPARE(addressBox(page)->currentText(), visited.last());
     QCOMPARE(page->statusText(), visited.last());
     QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + visited.last() + QLatin1Char('\''));
+}
+
+void TestPage::navigationIsDrawnOnce()
+{
+    TMDIChild *page = newPage();
+    // Two starts in one pass, as a redirect reports them: the texts are the last ones at
+    // once, and the bars are drawn again, with those, a frame later at most.
+    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/first"), true);
+    Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/last"), true);
+    QCOMPARE(addressBox(page)->currentText(), QStringLiteral("http://x.org/last"));
+    QCOMPARE(page->statusText(), QStringLiteral("http://x.org/last"));
+    QCOMPARE(page->windowTitle(), QStringLiteral("Kelvane 'http://x.org/last'"));
+    auto *bar = child<QStatusBar>(page, "StatusBar1");
+    QTRY_VERIFY(bar->updatesEnabled() && addressBox(page)->updatesEnabled()
+                && addressBox(page)->lineEdit()->updatesEnabled());
 }
 
 void TestPage::framesAreNavigationsToo()
