@@ -159,6 +159,8 @@ struct Gui
         const auto c = QObject::connect(child->browser()->view(), &QWebEngineView::loadFinished,
                                         [&loaded] { loaded = true; });
         box->setEditText(page);
+        // Typed text is on screen long before Enter: its repaint is no part of the load.
+        QCoreApplication::processEvents();
         const double start = nowMs();
         QTest::keyClick(box, Qt::Key_Return);
         const bool ok = waitFor([&] { return loaded; });

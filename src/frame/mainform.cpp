@@ -45,8 +45,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_engine = new EngineLoader(this);
     // A web view needs a window the graphics card can draw; made so from the start, the
     // frame's window is not made anew (unmapped, mapped again: a flicker) at the first
-    // page window. Only X11 is known to draw such a window without the card until then.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // page window. X11 and Wayland draw such a window without the card until then; the
+    // offscreen platform (the tests) has no card to draw with.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
         setAttribute(Qt::WA_NativeWindow);
         windowHandle()->setSurfaceType(QSurface::OpenGLSurface);
     }
