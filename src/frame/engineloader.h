@@ -29,6 +29,8 @@ public:
     // The engine, waited for while it is still on its way; null when it cannot be had,
     // which the user has been told once.
     BrowserEngine *engine();
+    // The same, without waiting: null while it has not come.
+    BrowserEngine *loaded() const { return m_engine.get(); }
 
 private:
     void finish();

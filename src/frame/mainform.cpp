@@ -547,8 +547,8 @@ void TMainForm::HelpAbout1Execute()
 
 DownloadsWindow *TMainForm::downloadsWindow() const
 {
-    BrowserEngine *engine = m_engine->engine();
-    return engine ? engine->downloadsWindow() : nullptr;
+    const BrowserEngine *engine = m_engine->loaded();
+    return engine ? engine->madeDownloadsWindow() : nullptr;
 }
 
 bool TMainForm::event(QEvent *event)

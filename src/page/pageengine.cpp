@@ -25,6 +25,8 @@ public:
         return m_downloads.get();
     }
 
+    DownloadsWindow *madeDownloadsWindow() const override { return m_downloads.get(); }
+
     void prepare() override
     {
         // Making the profile starts the engine itself, the most of a first page window.

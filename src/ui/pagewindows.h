@@ -65,6 +65,8 @@ public:
     virtual TMDIChild *createPageWindow(const PageContext &context) = 0;
     // The downloads window, made at the first download and kept with the engine.
     virtual DownloadsWindow *downloadsWindow() = 0;
+    // The same once made; else null.
+    virtual DownloadsWindow *madeDownloadsWindow() const = 0;
     // Starts what the first page window would otherwise wait for, when nothing else is
     // to be done.
     virtual void prepare() = 0;
