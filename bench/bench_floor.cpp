@@ -4,6 +4,7 @@
 //
 //   bench_floor window        an empty Qt window that links the engine (for start-up)
 //   bench_floor gui [RUNS]    the same steps as "bench_page gui", on bare views
+//   bench_floor churn [N] [trim]  the same steps as "bench_page churn", on bare views
 
 #include "benchutil.h"
 
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using bench::activate;
@@ -171,6 +173,52 @@ int runGui(QApplication &app, int runs)
     return 0;
 }
 
+// Bare views in sub-windows that delete themselves on closing, opened and closed one
+// after another as "bench_page churn" does with page windows.
+int runChurn(QApplication &app, int count, bool trim)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10))
+        return 1;
+    const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
+    Floor floor;
+    floor.resize(1200, 900);
+    floor.show();
+    floor.activateWindow();
+    if (!QTest::qWaitForWindowActive(&floor))
+        return 1;
+    const auto open = [&floor]() {
+        floor.newView();
+        QMdiSubWindow *sub = floor.area->subWindowList().constLast();
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        return sub;
+    };
+    open();
+    if (load(floor.views.first(), page(1)) < 0)
+        return 1;
+    bench::Churn churn(trim);
+    churn.first();
+    const QList<QObject *> roots { &app, QWebEngineProfile::defaultProfile(),
+                                   static_cast<QObject *>(&floor) };
+    const bench::Census before = bench::census(roots);
+    for (int i = 1; i <= count; ++i) {
+        QMdiSubWindow *sub = open();
+        const QPointer<QMdiSubWindow> alive(sub);
+        if (load(floor.views.takeLast(), page(i % 10 + 1)) < 0)
+            return 1;
+        sub->close();
+        if (!bench::waitGone(alive)) {
+            std::fprintf(stderr, "a closed sub-window was not deleted\n");
+            return 1;
+        }
+        if (i % 50 == 0 && i < count)
+            churn.point(i);
+    }
+    churn.last(count);
+    bench::printCensusGrowth(before, bench::census(roots));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -188,6 +236,11 @@ int main(int argc, char *argv[])
     }
     if (mode == "gui")
         return runGui(app, argc > 2 ? std::max(1, atoi(argv[2])) : 9);
-    std::fprintf(stderr, "usage: bench_floor window | bench_floor gui [RUNS]\n");
+    if (mode == "churn")
+        return runChurn(app, argc > 2 ? std::max(1, atoi(argv[2])) : 200,
+                        argc > 3 && QByteArray(argv[3]) == "trim");
+    std::fprintf(
+        stderr,
+        "usage: bench_floor window | bench_floor gui [RUNS] | bench_floor churn [N] [trim]\n");
     return 2;
 }

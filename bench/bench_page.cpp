@@ -4,11 +4,13 @@
 //
 //   bench_page startup RUNS PROGRAM [ARGS...]   program start to its first window mapped
 //   bench_page gui [RUNS]                       new window, load, bookkeeping, memory
+//   bench_page churn [N] [trim]                 N page windows opened and closed: own memory
 //
 // Figures are printed as "FIG name value" lines so that scripts/bench can set
 // them beside the floor's.
 
 #include "benchutil.h"
+#include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "frame/about.h"
 #include "frame/application.h"
@@ -18,11 +20,13 @@
 #include "page/pagewindow.h"
 #include "text/textwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -439,6 +443,71 @@ int runGui(int argc, char **argv, int runs)
     return 0;
 }
 
+// Opens N page windows one after another, each loading a local page and then closed as
+// the user closes it, and follows the memory of the program's own process.
+int runChurn(int argc, char **argv, int count, bool trim)
+{
+    // A profile of its own, new at every run: the user's would be refused while another
+    // copy runs (and the engine then keeps nothing on disk), and it grows from run to run.
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    kelvane::Application app(argc, argv);
+
+    QFile config(dir.filePath(QStringLiteral("config.ini")));
+    if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10)
+        || !config.open(QIODevice::WriteOnly)
+        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+        return 1;
+    config.close();
+    QDir::setCurrent(dir.path());
+    const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
+
+    auto windows = kelvane::createWindows();
+    TMainForm *frame = windows->MainForm.get();
+    frame->resize(1200, 900);
+    frame->show();
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame))
+        return 1;
+    auto *close = frame->findChild<QAction *>(QStringLiteral("FileClose1"));
+    const auto load = [](TMDIChild *child, const QString &p) {
+        bool loaded = false;
+        const auto c = QObject::connect(child->browser()->view(), &QWebEngineView::loadFinished,
+                                        [&loaded] { loaded = true; });
+        child->navigate(p);
+        const bool ok = waitFor([&] { return loaded; });
+        QObject::disconnect(c);
+        return ok;
+    };
+
+    TMDIChild *first = frame->newPageWindow();
+    if (!close || !first->browser()->view() || !load(first, page(1)))
+        return 1;
+    bench::Churn churn(trim);
+    churn.first();
+    const QList<QObject *> roots { qApp, kelvane::browserProfile(), frame,
+                                   static_cast<QObject *>(windows->Form2.get()) };
+    const bench::Census before = bench::census(roots);
+    for (int i = 1; i <= count; ++i) {
+        TMDIChild *child = frame->newPageWindow();
+        if (!load(child, page(i % 10 + 1)) || frame->clientArea()->currentSubWindow() != child)
+            return 1;
+        const QPointer<TMDIChild> alive(child);
+        close->trigger();
+        if (!bench::waitGone(alive)) {
+            std::fprintf(stderr, "a closed page window was not deleted\n");
+            return 1;
+        }
+        if (i % 50 == 0 && i < count)
+            churn.point(i);
+    }
+    churn.last(count);
+    bench::printCensusGrowth(before, bench::census(roots));
+    windows.reset();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -451,7 +520,11 @@ int main(int argc, char *argv[])
         return runStartupSteps(argc, argv);
     if (mode == "gui")
         return runGui(argc, argv, argc > 2 ? std::max(1, atoi(argv[2])) : 9);
+    if (mode == "churn")
+        return runChurn(argc, argv, argc > 2 ? std::max(1, atoi(argv[2])) : 200,
+                        argc > 3 && QByteArray(argv[3]) == "trim");
     std::fprintf(stderr,
-                 "usage: bench_page startup RUNS PROGRAM [ARGS...] | bench_page gui [RUNS]\n");
+                 "usage: bench_page startup RUNS PROGRAM [ARGS...] | bench_page gui [RUNS] "
+                 "| bench_page churn [N] [trim]\n");
     return 2;
 }

@@ -6,12 +6,14 @@
 
 #include "support/memory.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -21,8 +23,11 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -256,6 +261,130 @@ inline bool writeLocalPages(const QString &dir, int count)
         const QByteArray bytes = localPage(i);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
+    }
+    return true;
+}
+
+// The memory of this process alone (not the engine's helper processes), in KiB, while
+// windows are opened and closed one after another: once after the first window, at a
+// few points on the way, so that a plateau or a line shows, and at the end. Both the
+// unique set and its private dirty part (what the process wrote itself, which other
+// processes coming and going do not move). With trim, the heap hands its free pages
+// back before each reading: what is left then is held, not merely fragmented.
+class Churn
+{
+public:
+    explicit Churn(bool trim) : m_trim(trim) { }
+
+    // Lets the engine finish what it does after a load or a close, then reads.
+    kelvane::test::ProcessMemory read(int settleMs = 2000) const
+    {
+        // Drawn whole first: Qt keeps the image it last handed to the GPU (the size of
+        // what was drawn last) until the next drawing, megabytes for a whole frame.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->update();
+        }
+        QTest::qWait(settleMs);
+        if (m_trim)
+            malloc_trim(0);
+        return kelvane::test::processMemory(getpid());
+    }
+
+    void first()
+    {
+        m_first = read();
+        std::printf("%s: after the first window uss %ld KiB, private dirty %ld KiB\n", what(),
+                    m_first.uss, m_first.privateDirty);
+    }
+
+    // Readings after `windows` have been opened and closed; the last one makes the figures.
+    kelvane::test::ProcessMemory point(int windows, int settleMs = 2000)
+    {
+        const kelvane::test::ProcessMemory m = read(settleMs);
+        std::printf("%s: after %d windows opened and closed, uss %ld KiB (%+.2f %%, %.1f KiB per "
+                    "window), private dirty %ld KiB (%+.2f %%, %.1f KiB per window)\n",
+                    what(), windows, m.uss, growth(m.uss, m_first.uss),
+                    perWindow(m.uss, m_first.uss, windows), m.privateDirty,
+                    growth(m.privateDirty, m_first.privateDirty),
+                    perWindow(m.privateDirty, m_first.privateDirty, windows));
+        std::fflush(stdout);
+        return m;
+    }
+
+    void last(int windows)
+    {
+        const kelvane::test::ProcessMemory m = point(windows, 3000);
+        const QByteArray prefix = m_trim ? "churn_trimmed_" : "churn_";
+        const QByteArray n = QByteArray::number(windows);
+        for (const auto &[kind, was, now] :
+             { std::tuple<QByteArray, long, long>("uss", m_first.uss, m.uss),
+               std::tuple<QByteArray, long, long>("dirty", m_first.privateDirty,
+                                                  m.privateDirty) }) {
+            figure(prefix + kind + "_after_first_kib", double(was));
+            figure(prefix + kind + "_after_" + n + "_kib", double(now));
+            figure(prefix + kind + "_growth_percent", growth(now, was));
+            figure(prefix + kind + "_kib_per_window", perWindow(now, was, windows));
+        }
+    }
+
+private:
+    const char *what() const { return m_trim ? "trimmed before each reading" : "untrimmed"; }
+    static double growth(long now, long was) { return 100.0 * double(now - was) / double(was); }
+    static double perWindow(long now, long was, int windows)
+    {
+        return windows > 0 ? double(now - was) / windows : 0;
+    }
+
+    bool m_trim = false;
+    kelvane::test::ProcessMemory m_first;
+};
+
+// How many objects of each class live under each of the roots, and how many widgets the
+// application holds: taken before and after windows come and go, the classes that grew
+// are what the closed windows left behind.
+using Census = std::map<QByteArray, int>;
+
+inline Census census(const QList<QObject *> &roots)
+{
+    Census counts;
+    for (QObject *root : roots) {
+        if (!root)
+            continue;
+        const QByteArray owner = root->metaObject()->className();
+        for (const QObject *o : root->findChildren<QObject *>())
+            ++counts[owner + " > " + o->metaObject()->className()];
+    }
+    for (const QWidget *w : QApplication::allWidgets())
+        ++counts[QByteArray("widget ") + w->metaObject()->className()];
+    return counts;
+}
+
+inline void printCensusGrowth(const Census &before, const Census &after)
+{
+    int grown = 0;
+    for (const auto &[name, count] : after) {
+        const auto was = before.find(name);
+        const int had = was == before.end() ? 0 : was->second;
+        if (count > had) {
+            std::printf("objects left: %s %d -> %d\n", name.constData(), had, count);
+            ++grown;
+        }
+    }
+    if (!grown)
+        std::printf("objects left: none (%zu kinds counted)\n", after.size());
+}
+
+// A window that deletes itself once idle: the event loop runs, deferred deletions
+// included, until it has really gone.
+template<typename T>
+bool waitGone(const QPointer<T> &window, int timeoutMs = 20000)
+{
+    const double start = nowMs();
+    while (window) {
+        if (nowMs() - start > timeoutMs)
+            return false;
+        QTest::qWait(5);
     }
     return true;
 }

@@ -51,10 +51,15 @@ inline QList<pid_t> processTree(pid_t root)
 // Of one process, in KiB: the proportional set size (shared pages split among the
 // processes that map them, so other programs running the same libraries lower it)
 // and the unique set size (pages no other process maps). -1 when it is gone.
+// The unique set counts the pages of a library that no other process has touched at
+// the moment: it moves by tens of megabytes as the engine's helpers come and go. The
+// private dirty pages are those the process wrote itself (its heaps, its stacks): they
+// stay put.
 struct ProcessMemory
 {
     long pss = -1;
     long uss = -1;
+    long privateDirty = -1;
 };
 
 inline ProcessMemory processMemory(pid_t pid)
@@ -71,6 +76,8 @@ inline ProcessMemory processMemory(pid_t pid)
             m.pss = value(line);
         else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
             m.uss = std::max(m.uss, 0L) + value(line);
+        if (line.startsWith("Private_Dirty:"))
+            m.privateDirty = value(line);
     }
     return m;
 }
