@@ -198,19 +198,26 @@ int runStartupSteps(int argc, char **argv)
     return 0;
 }
 
-int runGui(int argc, char **argv, int runs)
+// The settings come from the current directory; without them a message box would wait.
+// Makes dir that directory, with ten local pages beside the settings.
+bool startIn(const QTemporaryDir &dir)
 {
-    kelvane::Application app(argc, argv);
-
-    // The settings come from the current directory; without them a message box would wait.
-    QTemporaryDir dir;
     QFile config(dir.filePath(QStringLiteral("config.ini")));
     if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10)
         || !config.open(QIODevice::WriteOnly)
         || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
-        return 1;
+        return false;
     config.close();
-    QDir::setCurrent(dir.path());
+    return QDir::setCurrent(dir.path());
+}
+
+int runGui(int argc, char **argv, int runs)
+{
+    kelvane::Application app(argc, argv);
+
+    QTemporaryDir dir;
+    if (!startIn(dir))
+        return 1;
     const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
     if (QFile::exists(kelvane::BookmarkFile::defaultFileName()))
         std::printf("note: %s exists and is loaded by every window\n",
@@ -454,13 +461,8 @@ int runChurn(int argc, char **argv, int count, bool trim)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
     kelvane::Application app(argc, argv);
 
-    QFile config(dir.filePath(QStringLiteral("config.ini")));
-    if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10)
-        || !config.open(QIODevice::WriteOnly)
-        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+    if (!startIn(dir))
         return 1;
-    config.close();
-    QDir::setCurrent(dir.path());
     const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
 
     auto windows = kelvane::createWindows();
