@@ -3,7 +3,6 @@
 #include "frame/about.h"
 #include "frame/activation.h"
 #include "frame/engineloader.h"
-#include "frame/pagecast.h"
 #include "text/textwindow.h"
 #include "ui/filedialog.h"
 #include "ui/handlers.h"
@@ -11,8 +10,8 @@
 #include "ui/messages.h"
 
 #include <QAction>
-#include <QBackingStore>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -293,7 +292,7 @@ PageContext TMainForm::pageContext()
         BrowserEngine *engine = m_engine->engine();
         return engine ? engine->downloadsWindow() : nullptr;
     };
-    context.toggleFullScreen = [this](TMDIChild *page) { togglePageFullScreen(page); };
+    context.toggleFullScreen = [this](PageWindow *page) { togglePageFullScreen(page); };
     return context;
 }
 
@@ -303,8 +302,7 @@ TMDIChild *TMainForm::CreatePageWindow(const QString &title)
     BrowserEngine *engine = m_engine->engine();
     if (!engine)
         return nullptr;
-    TMDIChild *page = engine->createPageWindow(pageContext());
-    PageWindow *child = framed(page);
+    PageWindow *child = engine->createPageWindow(pageContext());
     composeWithGraphicsCard();
     m_clientArea->addSubWindow(child);
     // Placed by the area, at most the size the window was designed for.
@@ -318,7 +316,7 @@ TMDIChild *TMainForm::CreatePageWindow(const QString &title)
     if (QFileInfo(title).isFile())
         child->navigate(title);
     updateActions();
-    return page;
+    return child->self();
 }
 
 QList<TMDIChild *> TMainForm::pageWindows() const
@@ -326,7 +324,7 @@ QList<TMDIChild *> TMainForm::pageWindows() const
     QList<TMDIChild *> pages;
     for (QMdiSubWindow *window : m_clientArea->subWindowList()) {
         if (auto *page = dynamic_cast<PageWindow *>(window))
-            pages.append(unframed(page));
+            pages.append(page->self());
     }
     return pages;
 }
@@ -365,13 +363,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-void TMainForm::togglePageFullScreen(TMDIChild *pageWindow)
+void TMainForm::togglePageFullScreen(PageWindow *page)
 {
     if (m_beforeFullScreen) {
         leavePageFullScreen();
         return;
     }
-    PageWindow *page = pageWindow ? framed(pageWindow) : nullptr;
     if (!page)
         return;
     m_beforeFullScreen = BeforeFullScreen {

@@ -63,7 +63,7 @@ public:
 
     // F11: the frame full screen around one page window, alone with its page and without
     // the menu bar; again (or Escape there), everything back as it was.
-    void togglePageFullScreen(TMDIChild *page);
+    void togglePageFullScreen(kelvane::PageWindow *page);
     bool isPageFullScreen() const { return m_beforeFullScreen.has_value(); }
 
     // Recomputes which commands can be invoked.

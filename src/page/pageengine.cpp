@@ -13,7 +13,7 @@ namespace {
 class PageEngine : public BrowserEngine
 {
 public:
-    TMDIChild *createPageWindow(const PageContext &context) override
+    PageWindow *createPageWindow(const PageContext &context) override
     {
         return new TMDIChild(context);
     }

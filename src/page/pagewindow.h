@@ -48,6 +48,7 @@ public:
     kelvane::PageQuestions *questions() const { return m_questions; }
     kelvane::FindBar *findBar() const { return m_findBar; }
     void setFullScreenPage(bool on) override;
+    TMDIChild *self() override { return this; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
     QString statusText() const override;

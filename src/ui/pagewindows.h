@@ -32,6 +32,9 @@ public:
     // Called by the frame as it goes full screen around this window, and back: the page
     // alone is shown, without the bars.
     virtual void setFullScreenPage(bool on) = 0;
+    // The window as its own class knows it, for those that know that class: the frame
+    // hands it on without converting it itself, which would bind it to the engine.
+    virtual TMDIChild *self() = 0;
 };
 
 } // namespace kelvane
@@ -51,7 +54,7 @@ struct PageContext
     // without it, nowhere.
     std::function<kelvane::DownloadsWindow *()> downloads;
     // Puts the frame full screen around this window (F11), or everything back as it was.
-    std::function<void(TMDIChild *)> toggleFullScreen;
+    std::function<void(kelvane::PageWindow *)> toggleFullScreen;
 };
 
 namespace kelvane {
@@ -62,7 +65,7 @@ class BrowserEngine
 public:
     virtual ~BrowserEngine() = default;
 
-    virtual TMDIChild *createPageWindow(const PageContext &context) = 0;
+    virtual PageWindow *createPageWindow(const PageContext &context) = 0;
     // The downloads window, made at the first download and kept with the engine.
     virtual DownloadsWindow *downloadsWindow() = 0;
     // The same once made; else null.
