@@ -96,8 +96,9 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
 
     m_drawTimer = new QTimer(this);
     m_drawTimer->setSingleShot(true);
-    // One frame at 60 Hz.
-    m_drawTimer->setInterval(16);
+    // What is held goes with the frame's next repaint (the page's, as it loads), or at
+    // the latest after a tenth of a second, when nothing else is drawn.
+    m_drawTimer->setInterval(100);
     connect(m_drawTimer, &QTimer::timeout, this, &TMDIChild::drawHeld);
 
     createKeys();

@@ -102,7 +102,8 @@ private:
     void nameThePage(const QString &url);
     // Once a page is shown, every repaint of the frame recomposes all of it: the changes
     // a navigation makes to this window are drawn together, with the frame's next repaint
-    // or a frame later, while what they hold is there at once for whoever reads it.
+    // or a tenth of a second later at most, while what they hold is there at once for
+    // whoever reads it.
     void holdDrawing(QWidget *widget);
     void drawSoon();
     void drawHeld();

@@ -431,7 +431,7 @@ void TestPage::navigationIsDrawnOnce()
 {
     TMDIChild *page = newPage();
     // Two starts in one pass, as a redirect reports them: the texts are the last ones at
-    // once, and the bars are drawn again, with those, a frame later at most.
+    // once, and the bars are drawn again, with those, soon after.
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/first"), true);
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/last"), true);
     QCOMPARE(addressBox(page)->currentText(), QStringLiteral("http://x.org/last"));
