@@ -561,8 +561,10 @@ bool TMainForm::event(QEvent *event)
 
 void TMainForm::afterFirstPaint()
 {
-    makeLateWindows();
+    // The engine loads in the background meanwhile.
     m_engine->start();
+    makeLateWindows();
+    chooseIconSet();
 }
 
 void TMainForm::makeLateWindows()

@@ -4,6 +4,7 @@
 #include "browser/profile.h"
 #include "page/downloads.h"
 #include "page/pagewindow.h"
+#include "ui/icons.h"
 
 #include <memory>
 
@@ -32,6 +33,8 @@ public:
         // Making the profile starts the engine itself, the most of a first page window.
         if (engineMayStart())
             browserProfile();
+        // Its toolbar's pictures are this library's own.
+        chooseIconSet();
     }
 
 private:

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QPair>
+
+#include <optional>
 
 namespace kelvane {
 namespace {
@@ -42,6 +45,54 @@ QIcon findIcon(const QString &name, QStyle::StandardPixmap fallback)
     return QIcon(own);
 }
 
+// Finding out whether the theme holds our set reads the theme's folders, a good part
+// of the frame's start-up; this engine puts it off until the icon is first drawn.
+class ChosenIconEngine : public QIconEngine
+{
+public:
+    ChosenIconEngine(const QString &name, QStyle::StandardPixmap fallback)
+        : m_name(name), m_fallback(fallback)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        chosen().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return chosen().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return chosen().availableSizes(mode, state);
+    }
+    QString iconName() override { return chosen().name(); }
+    bool isNull() override { return chosen().isNull(); }
+    QIconEngine *clone() const override { return new ChosenIconEngine(*this); }
+
+private:
+    const QIcon &chosen()
+    {
+        if (!m_icon)
+            m_icon = findIcon(m_name, m_fallback);
+        return *m_icon;
+    }
+
+    QString m_name;
+    QStyle::StandardPixmap m_fallback;
+    std::optional<QIcon> m_icon;
+};
+
 } // namespace
 
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
@@ -60,8 +111,13 @@ QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
     const QPair<QString, int> key(name, int(fallback));
     auto found = icons->constFind(key);
     if (found == icons->constEnd())
-        found = icons->insert(key, findIcon(name, fallback));
+        found = icons->insert(key, QIcon(new ChosenIconEngine(name, fallback)));
     return *found;
+}
+
+void chooseIconSet()
+{
+    themeHoldsOurSet();
 }
 
 QIcon applicationIcon()
