@@ -9,9 +9,7 @@
 #include "benchutil.h"
 #include "core/codepage.h"
 #include "frame/application.h"
-#include "frame/engineloader.h"
 #include "frame/mainform.h"
-#include "page/pageengine.h"
 #include "page/pagewindow.h"
 
 #include <QAbstractItemView>
@@ -71,7 +69,6 @@ public:
 
 int main(int argc, char *argv[])
 {
-    kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);
     kelvane::Application app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
 

@@ -14,9 +14,7 @@
 #include "browser/webbrowser.h"
 #include "frame/about.h"
 #include "frame/application.h"
-#include "frame/engineloader.h"
 #include "frame/mainform.h"
-#include "page/pageengine.h"
 #include "page/pagewindow.h"
 #include "text/textwindow.h"
 
@@ -514,7 +512,6 @@ int runChurn(int argc, char **argv, int count, bool trim)
 
 int main(int argc, char *argv[])
 {
-    kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);
     const QByteArray mode = argc > 1 ? argv[1] : "";
     if (mode == "startup" && argc > 3)
         return runStartup(std::max(1, atoi(argv[2])), argv + 3);

@@ -9,10 +9,8 @@
 #include "core/codepage.h"
 #include "frame/about.h"
 #include "frame/application.h"
-#include "frame/engineloader.h"
 #include "frame/mainform.h"
 #include "page/findbar.h"
-#include "page/pageengine.h"
 #include "page/pagewindow.h"
 #include "text/textwindow.h"
 
@@ -185,7 +183,6 @@ TMDIChild *newPageWindow(TMainForm *frame)
 
 int main(int argc, char *argv[])
 {
-    kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);
     kelvane::Application app(argc, argv);
     // A steady caret: the same screen gives the same picture at every run.
     QApplication::setCursorFlashTime(0);

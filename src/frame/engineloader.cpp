@@ -14,8 +14,6 @@
 namespace kelvane {
 namespace {
 
-BrowserEngineFactory linkedFactory = nullptr;
-
 // The library's file, beside the program.
 QString libraryFile()
 {
@@ -28,7 +26,8 @@ QtMessageHandler quietPrevious = nullptr;
 void dropLateAttributeWarning(QtMsgType type, const QMessageLogContext &context,
                               const QString &message)
 {
-    if (!message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+    // Null only for a moment, while it is being installed.
+    if (quietPrevious && !message.contains(QLatin1String("AA_ShareOpenGLContexts")))
         quietPrevious(type, context, message);
 }
 
@@ -59,11 +58,6 @@ void shareGraphicsContext()
 
 } // namespace
 
-void EngineLoader::useLinked(BrowserEngineFactory factory)
-{
-    linkedFactory = factory;
-}
-
 EngineLoader::EngineLoader(QObject *parent) : QObject(parent)
 {
 }
@@ -81,7 +75,7 @@ void EngineLoader::start()
         return;
     m_started = true;
     shareGraphicsContext();
-    if (linkedFactory) {
+    if (linkedBrowserEngine()) {
         QMetaObject::invokeMethod(this, &EngineLoader::finish, Qt::QueuedConnection);
         return;
     }
@@ -108,7 +102,7 @@ void EngineLoader::finish()
     m_finished = true;
     if (m_thread.joinable())
         m_thread.join();
-    BrowserEngineFactory factory = linkedFactory;
+    BrowserEngineFactory factory = linkedBrowserEngine();
     if (!factory && m_library) {
         factory = reinterpret_cast<BrowserEngineFactory>(dlsym(m_library, browserEngineEntry));
         if (!factory)

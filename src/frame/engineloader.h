@@ -12,15 +12,13 @@ namespace kelvane {
 
 // Where the browser engine comes from. The program loads its library in the background
 // once the frame is on screen: linked in, Qt WebEngine's libraries would hold the
-// frame's first paint back by the time they take to load. Tests link the engine in.
+// frame's first paint back by the time they take to load. Tests link the engine in
+// (linkedBrowserEngine).
 class EngineLoader : public QObject
 {
     Q_OBJECT
 
 public:
-    // Called before any frame is made: the engine is this one, linked into the program.
-    static void useLinked(BrowserEngineFactory factory);
-
     explicit EngineLoader(QObject *parent = nullptr);
     ~EngineLoader() override;
 
@@ -31,6 +29,8 @@ public:
     BrowserEngine *engine();
     // The same, without waiting: null while it has not come.
     BrowserEngine *loaded() const { return m_engine.get(); }
+    // It could not be had.
+    bool failed() const { return m_finished && !m_engine; }
 
 private:
     void finish();

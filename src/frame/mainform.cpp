@@ -25,7 +25,9 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -47,7 +49,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     // page window. X11 and Wayland draw such a window without the card until then; the
     // offscreen platform (the tests) has no card to draw with.
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+    if ((platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        && QGuiApplicationPrivate::platformIntegration()->hasCapability(
+            QPlatformIntegration::OpenGL)) {
         setAttribute(Qt::WA_NativeWindow);
         windowHandle()->setSurfaceType(QSurface::OpenGLSurface);
     }
@@ -183,6 +187,11 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             if (under && under->isSeparator())
                 setHint(QString());
         }
+    } else if (watched == menuBar() && event->type() == QEvent::Paint && !m_painted) {
+        // The frame is on screen once its menu bar is drawn (a window manager may map
+        // the window well after the first repaint Qt asks for).
+        m_painted = true;
+        QTimer::singleShot(0, this, &TMainForm::afterFirstPaint);
     } else if (watched == menuBar()) {
         // Alt moves into the bar after highlighting its first title;
         // leaving the bar, other than into one of its menus, ends the menus.
@@ -332,6 +341,9 @@ QList<TMDIChild *> TMainForm::pageWindows() const
 void TMainForm::updateActions()
 {
     const bool anyWindow = pageWindowCount() > 0;
+    // Without the engine no page window can be made; the user has been told why.
+    for (QAction *action : { FileNew1, FileOpen1 })
+        action->setEnabled(!m_engine->failed());
     FileClose1->setEnabled(m_clientArea->currentSubWindow() != nullptr);
     FileSave1->setEnabled(false);
     for (QAction *action :
@@ -546,17 +558,6 @@ DownloadsWindow *TMainForm::downloadsWindow() const
 {
     const BrowserEngine *engine = m_engine->loaded();
     return engine ? engine->madeDownloadsWindow() : nullptr;
-}
-
-bool TMainForm::event(QEvent *event)
-{
-    const bool done = QMainWindow::event(event);
-    // The frame has just been drawn and put on screen.
-    if (event->type() == QEvent::UpdateRequest && !m_painted && isVisible()) {
-        m_painted = true;
-        QTimer::singleShot(0, this, &TMainForm::afterFirstPaint);
-    }
-    return done;
 }
 
 void TMainForm::afterFirstPaint()

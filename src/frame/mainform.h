@@ -77,7 +77,6 @@ Q_SIGNALS:
     void hintChanged(const QString &hint);
 
 protected:
-    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

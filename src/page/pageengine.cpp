@@ -6,6 +6,8 @@
 #include "page/pagewindow.h"
 #include "ui/icons.h"
 
+#include <QQuickWindow>
+
 #include <memory>
 
 namespace kelvane {
@@ -46,6 +48,10 @@ private:
 
 BrowserEngine *makeBrowserEngine()
 {
+    // What Qt WebEngine sets itself when linked into the program; loaded later, it
+    // leaves it to the program. Its views draw with OpenGL only.
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGLRhi)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
     return new PageEngine;
 }
 

@@ -44,6 +44,26 @@ using namespace kelvane;
 
 namespace {
 
+// Says when the window it is installed on is about to be drawn.
+class RepaintWatch : public QObject
+{
+public:
+    RepaintWatch(QObject *parent, std::function<void()> coming)
+        : QObject(parent), m_coming(std::move(coming))
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            m_coming();
+        return false;
+    }
+
+private:
+    std::function<void()> m_coming;
+};
+
 QWidget *separator(QWidget *parent)
 {
     auto *gap = new QWidget(parent);
@@ -100,6 +120,9 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     // the latest after a tenth of a second, when nothing else is drawn.
     m_drawTimer->setInterval(100);
     connect(m_drawTimer, &QTimer::timeout, this, &TMDIChild::drawHeld);
+    // The frame is about to be drawn anyway: what is held is drawn in the same pass. A
+    // watcher of its own, for this window may watch the frame for Qt's purposes too.
+    m_repaintWatch = new RepaintWatch(this, [this] { drawHeld(); });
 
     createKeys();
     FormCreate();
@@ -438,10 +461,15 @@ QString TMDIChild::statusText() const
 
 void TMDIChild::setStatusText(const QString &text)
 {
+    m_statusPanel->setText(text);
+}
+
+void TMDIChild::showNavigationStatus(const QString &text)
+{
     // The bar, not the panel: the bar repaints itself as the panel's text asks for room.
     if (text != m_statusPanel->text())
         holdDrawing(StatusBar1);
-    m_statusPanel->setText(text);
+    setStatusText(text);
 }
 
 void TMDIChild::holdDrawing(QWidget *widget)
@@ -459,14 +487,14 @@ void TMDIChild::drawSoon()
         return;
     m_drawTimer->start();
     m_drawnWith = window();
-    m_drawnWith->installEventFilter(this);
+    m_drawnWith->installEventFilter(m_repaintWatch);
 }
 
 void TMDIChild::drawHeld()
 {
     m_drawTimer->stop();
     if (m_drawnWith)
-        m_drawnWith->removeEventFilter(this);
+        m_drawnWith->removeEventFilter(m_repaintWatch);
     m_drawnWith = nullptr;
     // Updates enabled again repaint the widget.
     for (QWidget *widget : std::exchange(m_held, {}))
@@ -487,14 +515,6 @@ bool TMDIChild::event(QEvent *event)
         return true;
     }
     return QMdiSubWindow::event(event);
-}
-
-bool TMDIChild::eventFilter(QObject *watched, QEvent *event)
-{
-    // The frame is about to be drawn anyway: what is held is drawn in the same pass.
-    if (watched == m_drawnWith && event->type() == QEvent::UpdateRequest)
-        drawHeld();
-    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void TMDIChild::navigate(const QString &address)
@@ -635,7 +655,7 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
 void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
 {
     m_history.addReplacing(codepage::encode(url));
-    setStatusText(shownAddress(url));
+    showNavigationStatus(shownAddress(url));
     // A frame of the page may not put its address over the page's own.
     if (!topFrame)
         return;
@@ -665,13 +685,13 @@ void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
 
 void TMDIChild::WebBrowser1DownloadBegin()
 {
-    setStatusText(QStringLiteral("Идет загрузка страницы..."));
+    showNavigationStatus(QStringLiteral("Идет загрузка страницы..."));
 }
 
 void TMDIChild::WebBrowser1DownloadComplete()
 {
-    setStatusText(QStringLiteral("Загруженно: ")
-                  + shownAddress(withoutUserInfo(ComboBox1->currentText())));
+    showNavigationStatus(QStringLiteral("Загруженно: ")
+                         + shownAddress(withoutUserInfo(ComboBox1->currentText())));
 }
 
 void TMDIChild::downloadRequested(QWebEngineDownloadRequest *download)

@@ -60,7 +60,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -105,6 +104,7 @@ private:
     // or a tenth of a second later at most, while what they hold is there at once for
     // whoever reads it.
     void holdDrawing(QWidget *widget);
+    void showNavigationStatus(const QString &text);
     void drawSoon();
     void drawHeld();
     void WebBrowser1DownloadBegin();
@@ -131,6 +131,7 @@ private:
     bool m_captionHeld = false;
     QTimer *m_drawTimer = nullptr;
     QPointer<QWidget> m_drawnWith;
+    QObject *m_repaintWatch = nullptr;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;

@@ -79,4 +79,9 @@ public:
 inline constexpr char browserEngineEntry[] = "kelvaneBrowserEngine";
 using BrowserEngineFactory = BrowserEngine *(*)();
 
+// The engine linked into the program, where one is (the tests, the benchmarks and the
+// tools): registered before main runs; null in the program itself, which loads it.
+void setLinkedBrowserEngine(BrowserEngineFactory factory);
+BrowserEngineFactory linkedBrowserEngine();
+
 } // namespace kelvane

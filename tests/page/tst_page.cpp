@@ -151,7 +151,7 @@ private Q_SLOTS:
     void historyKeepsOneEntryPerAddress();
     void historyIgnoresCase_data();
     void historyIgnoresCase();
-    void navigationIsDrawnOnce();
+    void heldNavigationIsDrawn();
     void framesAreNavigationsToo();
     void windowNamesThePageShown_data();
     void windowNamesThePageShown();
@@ -427,11 +427,11 @@ void TestPage::historyIgnoresCase()
     QCOMPARE(page->windowTitle(), QLatin1String("Kelvane '") + visited.last() + QLatin1Char('\''));
 }
 
-void TestPage::navigationIsDrawnOnce()
+void TestPage::heldNavigationIsDrawn()
 {
     TMDIChild *page = newPage();
     // Two starts in one pass, as a redirect reports them: the texts are the last ones at
-    // once, and the bars are drawn again, with those, soon after.
+    // once; their drawing, held to go with the frame's next repaint, is not held for good.
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/first"), true);
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/last"), true);
     QCOMPARE(addressBox(page)->currentText(), QStringLiteral("http://x.org/last"));

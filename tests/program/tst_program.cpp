@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,14 +111,22 @@ const ChildRole withoutEngine("without-engine", [](const QJsonObject &) {
     kelvane::Application app(childArgc(), childArgv());
     const auto windows = kelvane::createFrameFirst();
     TMainForm &frame = *windows->MainForm;
-    frame.show();
     QJsonObject report;
-    report[QStringLiteral("shown")] = QTest::qWaitForWindowExposed(&frame);
     QStringList told;
     {
         ModalAnswerer answerer;
-        frame.findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-        frame.findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
+        frame.show();
+        // Told as the engine would have come, without anything pressed.
+        report[QStringLiteral("told unasked")] =
+            QTest::qWaitFor([&answerer] { return answerer.handled() == 1; }, 20000);
+        auto *newWindow = frame.findChild<QAction *>(QStringLiteral("FileNew1"));
+        newWindow->trigger();
+        newWindow->trigger();
+        // The menu recomputes its commands as it opens.
+        frame.updateActions();
+        report[QStringLiteral("new window enabled")] = newWindow->isEnabled();
+        report[QStringLiteral("open enabled")] =
+            frame.findChild<QAction *>(QStringLiteral("FileOpen1"))->isEnabled();
         for (const SeenModal &seen : answerer.seen())
             told.append(seen.text);
     }
@@ -128,6 +137,27 @@ const ChildRole withoutEngine("without-engine", [](const QJsonObject &) {
     report[QStringLiteral("text shown")] = windows->Form2->isVisible();
     return report;
 });
+
+// What was there as the menu bar was first drawn.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *menuBar, std::function<void()> seen) : m_seen(std::move(seen))
+    {
+        menuBar->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_seen) {
+            std::exchange(m_seen, nullptr)();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
 
 } // namespace
 
@@ -150,8 +180,19 @@ void TestProgram::engineComesAfterTheFirstPaint()
     QVERIFY(!windows->Form2);
     QVERIFY(!windows->AboutBox);
 
+    bool painted = false;
+    bool engineAtPaint = true;
+    bool windowsAtPaint = true;
+    FirstPaint first(windows->MainForm->menuBar(), [&] {
+        painted = true;
+        engineAtPaint = libraryLoaded(engineLibrary);
+        windowsAtPaint = windows->Form2 || windows->AboutBox;
+    });
     windows->MainForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(windows->MainForm.get()));
+    QTRY_VERIFY(painted);
+    QVERIFY(!engineAtPaint);
+    QVERIFY(!windowsAtPaint);
     // Nothing asked for it: it comes by itself, with the windows not yet seen.
     QTRY_VERIFY_WITH_TIMEOUT(libraryLoaded(engineLibrary), 20000);
     QTRY_VERIFY(windows->Form2 && windows->AboutBox);
@@ -190,6 +231,7 @@ void TestProgram::withoutTheEngineLibrary()
     QVERIFY(folder.isValid());
     const ChildRun run = withoutEngine.run({}, ChildUser::Same, folder.path());
     QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+    QCOMPARE(run.report.value(QStringLiteral("told unasked")).toBool(), true);
     const QStringList told = stringsOf(run.report.value(QStringLiteral("told")));
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.constFirst().section(QLatin1Char('\n'), 0, 0),
@@ -197,6 +239,8 @@ void TestProgram::withoutTheEngineLibrary()
     QVERIFY2(told.constFirst().contains(QLatin1String("libkelvane-engine.so")),
              qPrintable(told.constFirst()));
     QCOMPARE(run.report.value(QStringLiteral("windows")).toInt(), 0);
+    QCOMPARE(run.report.value(QStringLiteral("new window enabled")).toBool(), false);
+    QCOMPARE(run.report.value(QStringLiteral("open enabled")).toBool(), false);
     QCOMPARE(run.report.value(QStringLiteral("text shown")).toBool(), true);
 }
 

@@ -6,9 +6,7 @@
 
 #include "browser/webbrowser.h"
 #include "frame/application.h"
-#include "frame/engineloader.h"
 #include "frame/mainform.h"
-#include "page/pageengine.h"
 #include "page/pagewindow.h"
 #include "support/child.h"
 #include "support/collation.h"
@@ -135,7 +133,6 @@ inline void useOwnHome(QTemporaryDir &home, bool ownTemp)
 #define KELVANE_PROGRAM_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);                             \
         kelvane::test::collateAsRussian();                                                         \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         kelvane::Application app(argc, argv);                                                      \
@@ -148,7 +145,6 @@ inline void useOwnHome(QTemporaryDir &home, bool ownTemp)
 #define KELVANE_PROGRAM_TEST_MAIN_OWN_HOME(TestObject, ownTemp)                                    \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);                             \
         kelvane::test::runChildRoleIfAsked(argc, argv);                                            \
         QTemporaryDir home;                                                                        \
         kelvane::test::useOwnHome(home, ownTemp);                                                  \

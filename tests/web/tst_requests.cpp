@@ -692,7 +692,6 @@ void TestRequests::crashedPageSaysSo()
 
 int main(int argc, char *argv[])
 {
-    kelvane::EngineLoader::useLinked(&kelvane::makeBrowserEngine);
     runChildRoleIfAsked(argc, argv);
     // Cameras and microphones of the engine's own making, so that a page here can ask
     // for one; the question is still ours to answer.
