@@ -196,27 +196,20 @@ int runChurn(QApplication &app, int count, bool trim)
     open();
     if (load(floor.views.first(), page(1)) < 0)
         return 1;
-    bench::Churn churn(trim);
-    churn.first();
     const QList<QObject *> roots { &app, QWebEngineProfile::defaultProfile(),
                                    static_cast<QObject *>(&floor) };
-    const bench::Census before = bench::census(roots);
-    for (int i = 1; i <= count; ++i) {
+    return bench::churnWindows(count, trim, roots, [&](int i) {
         QMdiSubWindow *sub = open();
         const QPointer<QMdiSubWindow> alive(sub);
         if (load(floor.views.takeLast(), page(i % 10 + 1)) < 0)
-            return 1;
+            return false;
         sub->close();
         if (!bench::waitGone(alive)) {
             std::fprintf(stderr, "a closed sub-window was not deleted\n");
-            return 1;
+            return false;
         }
-        if (i % 50 == 0 && i < count)
-            churn.point(i);
-    }
-    churn.last(count);
-    bench::printCensusGrowth(before, bench::census(roots));
-    return 0;
+        return true;
+    });
 }
 
 } // namespace

@@ -484,28 +484,22 @@ int runChurn(int argc, char **argv, int count, bool trim)
     TMDIChild *first = frame->newPageWindow();
     if (!close || !first->browser()->view() || !load(first, page(1)))
         return 1;
-    bench::Churn churn(trim);
-    churn.first();
     const QList<QObject *> roots { qApp, kelvane::browserProfile(), frame,
                                    static_cast<QObject *>(windows->Form2.get()) };
-    const bench::Census before = bench::census(roots);
-    for (int i = 1; i <= count; ++i) {
+    const int status = bench::churnWindows(count, trim, roots, [&](int i) {
         TMDIChild *child = frame->newPageWindow();
         if (!load(child, page(i % 10 + 1)) || frame->clientArea()->currentSubWindow() != child)
-            return 1;
+            return false;
         const QPointer<TMDIChild> alive(child);
         close->trigger();
         if (!bench::waitGone(alive)) {
             std::fprintf(stderr, "a closed page window was not deleted\n");
-            return 1;
+            return false;
         }
-        if (i % 50 == 0 && i < count)
-            churn.point(i);
-    }
-    churn.last(count);
-    bench::printCensusGrowth(before, bench::census(roots));
+        return true;
+    });
     windows.reset();
-    return 0;
+    return status;
 }
 
 } // namespace

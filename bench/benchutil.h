@@ -375,6 +375,26 @@ inline void printCensusGrowth(const Census &before, const Census &after)
         std::printf("objects left: none (%zu kinds counted)\n", after.size());
 }
 
+// Opens, loads and closes one window count times through step(i), false when it failed,
+// with the memory read around it and the objects under roots counted before and after;
+// the process's exit status.
+inline int churnWindows(int count, bool trim, const QList<QObject *> &roots,
+                        const std::function<bool(int)> &step)
+{
+    Churn churn(trim);
+    churn.first();
+    const Census before = census(roots);
+    for (int i = 1; i <= count; ++i) {
+        if (!step(i))
+            return 1;
+        if (i % 50 == 0 && i < count)
+            churn.point(i);
+    }
+    churn.last(count);
+    printCensusGrowth(before, census(roots));
+    return 0;
+}
+
 // A window that deletes itself once idle: the event loop runs, deferred deletions
 // included, until it has really gone.
 template<typename T>

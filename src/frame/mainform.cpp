@@ -288,14 +288,12 @@ PageContext TMainForm::pageContext()
     context.openDialog = [this] { return runOpenDialog(); };
     context.newPageWindow = [this] { return newPageWindow(); };
     context.showAsText = [this](const QString &fileName) {
-        makeLateWindows();
-        if (m_textWindow)
-            m_textWindow->showFileAsText(fileName);
+        if (TForm2 *text = textWindow())
+            text->showFileAsText(fileName);
     };
     context.saveAsText = [this](const QString &fileName) {
-        makeLateWindows();
-        if (m_textWindow)
-            m_textWindow->saveFileAs(fileName);
+        if (TForm2 *text = textWindow())
+            text->saveFileAs(fileName);
     };
     context.downloads = [this]() -> DownloadsWindow * {
         BrowserEngine *engine = m_engine->engine();
@@ -554,6 +552,12 @@ void TMainForm::HelpAbout1Execute()
         m_aboutBox->execute();
 }
 
+TForm2 *TMainForm::textWindow()
+{
+    makeLateWindows();
+    return m_textWindow;
+}
+
 DownloadsWindow *TMainForm::downloadsWindow() const
 {
     const BrowserEngine *engine = m_engine->loaded();
@@ -577,12 +581,11 @@ void TMainForm::makeLateWindows()
 void TMainForm::composeWithGraphicsCard()
 {
     // Qt would make the window anew to change how it is drawn, unless it already is a
-    // window the card can draw; then it only needs to be told to use the card.
-    if (m_composed)
-        return;
-    m_composed = true;
+    // window the card can draw; then it only needs to be told to use the card. A window
+    // made later, or already drawing with the card, needs nothing.
     QWindow *window = windowHandle();
-    if (!window || window->surfaceType() != QSurface::OpenGLSurface || !backingStore())
+    if (!window || window->surfaceType() != QSurface::OpenGLSurface || !backingStore()
+        || backingStore()->handle()->rhi())
         return;
     QPlatformBackingStoreRhiConfig config(QPlatformBackingStoreRhiConfig::OpenGL);
     config.setEnabled(true);

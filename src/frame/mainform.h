@@ -94,6 +94,8 @@ private:
     void tileSubWindows(Qt::Orientation orientation);
     void leavePageFullScreen();
     void afterFirstPaint();
+    // The text window, made first if it is not yet.
+    TForm2 *textWindow();
     // Once a web view is in it, the frame's window is drawn with the graphics card.
     void composeWithGraphicsCard();
 
@@ -115,7 +117,6 @@ private:
     TForm2 *m_textWindow = nullptr;
     std::function<void()> m_lateWindows;
     bool m_painted = false;
-    bool m_composed = false;
     kelvane::EngineLoader *m_engine = nullptr;
     ActivationTracker *m_activation = nullptr;
     QString m_lastHint;

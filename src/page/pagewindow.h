@@ -51,7 +51,7 @@ public:
     TMDIChild *self() override { return this; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
-    QString statusText() const override;
+    QString statusText() const;
     void setStatusText(const QString &text) override;
 
     void FormActivate() override;

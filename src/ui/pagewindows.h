@@ -27,7 +27,6 @@ public:
     // Goes to the address in this window, as if typed; throws kelvane::Failure
     // for an address that cannot be gone to.
     virtual void navigate(const QString &address) = 0;
-    virtual QString statusText() const = 0;
     virtual void setStatusText(const QString &text) = 0;
     // Called by the frame as it goes full screen around this window, and back: the page
     // alone is shown, without the bars.
