@@ -15,7 +15,7 @@
 #include "frame/about.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 #include "text/textwindow.h"
 
 #include <QAction>

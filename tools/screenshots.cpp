@@ -10,8 +10,8 @@
 #include "frame/about.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/findbar.h"
-#include "page/pagewindow.h"
+#include "page/controls/findbar.h"
+#include "page/window/pagewindow.h"
 #include "text/textwindow.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "browser/webbrowser.h"
 
-#include "browser/engine.h"
+#include "browser/chromium.h"
 #include "browser/webpage.h"
 #include "core/address.h"
 #include "core/failure.h"

@@ -12,6 +12,7 @@ set(KELVANE_CORE_SOURCES
     ${KELVANE_CORE_DIR}/linelist.cpp ${KELVANE_CORE_DIR}/linelist.h
     ${KELVANE_CORE_DIR}/sandbox.cpp ${KELVANE_CORE_DIR}/sandbox.h
     ${KELVANE_CORE_DIR}/savefile.cpp ${KELVANE_CORE_DIR}/savefile.h
+    ${KELVANE_CORE_DIR}/schemehandler.cpp ${KELVANE_CORE_DIR}/schemehandler.h
     ${KELVANE_CORE_DIR}/textfile.cpp ${KELVANE_CORE_DIR}/textfile.h
 )
 # Our own code never converts 8-bit text to QString implicitly: the code page decides.

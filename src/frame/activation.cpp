@@ -1,6 +1,6 @@
 #include "frame/activation.h"
 
-#include "ui/pagewindows.h"
+#include "ui/browserengine.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pagewindows.h"
+#include "ui/browserengine.h"
 
 #include <QObject>
 #include <QString>

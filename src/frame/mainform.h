@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/linelist.h"
-#include "ui/pagewindows.h"
+#include "ui/browserengine.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -12,7 +12,7 @@
 #include "core/linelist.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 
 #include "support/child.h"
 #include "support/files.h"

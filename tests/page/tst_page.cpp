@@ -2,7 +2,7 @@
 #include "core/codepage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 #include "text/textwindow.h"
 #include "ui/messages.h"
 

@@ -7,7 +7,7 @@
 #include "core/codepage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 
 #include "support/memory.h"
 #include "support/program.h"

@@ -7,7 +7,7 @@
 #include "browser/webbrowser.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 #include "support/child.h"
 #include "support/collation.h"
 #include "support/files.h"

@@ -2,8 +2,8 @@
 #include "browser/webpage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
-#include "page/questions.h"
+#include "page/window/pagewindow.h"
+#include "page/asks/pagequestions.h"
 
 #include "support/child.h"
 #include "support/modals.h"

@@ -1,8 +1,8 @@
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "frame/mainform.h"
-#include "page/findbar.h"
-#include "page/pagewindow.h"
+#include "page/controls/findbar.h"
+#include "page/window/pagewindow.h"
 #include "ui/fonts.h"
 
 #include "support/pages.h"

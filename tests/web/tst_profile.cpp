@@ -1,9 +1,9 @@
-#include "browser/engine.h"
+#include "browser/chromium.h"
 #include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/pagewindow.h"
+#include "page/window/pagewindow.h"
 #include "text/textwindow.h"
 
 #include "support/child.h"

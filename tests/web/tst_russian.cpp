@@ -1,8 +1,8 @@
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "frame/mainform.h"
-#include "page/pagemenu.h"
-#include "page/pagewindow.h"
+#include "page/window/pagemenu.h"
+#include "page/window/pagewindow.h"
 
 #include "support/files.h"
 #include "support/pages.h"

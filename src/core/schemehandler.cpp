@@ -1,4 +1,4 @@
-#include "page/schemehandler.h"
+#include "core/schemehandler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "page/zoom.h"
+#include "page/window/pagezoom.h"
 
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"

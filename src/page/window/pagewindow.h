@@ -3,7 +3,7 @@
 #include "core/bookmarkfile.h"
 #include "core/downloadgate.h"
 #include "core/linelist.h"
-#include "ui/pagewindows.h"
+#include "ui/browserengine.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "browser/engine.h"
+#include "browser/chromium.h"
 
 #include "core/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "page/bookmarkpanel.h"
+#include "page/controls/bookmarkpanel.h"
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>

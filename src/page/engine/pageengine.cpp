@@ -1,9 +1,9 @@
-#include "page/pageengine.h"
+#include "page/engine/pageengine.h"
 
-#include "browser/engine.h"
+#include "browser/chromium.h"
 #include "browser/profile.h"
-#include "page/downloads.h"
-#include "page/pagewindow.h"
+#include "page/files/downloadswindow.h"
+#include "page/window/pagewindow.h"
 #include "ui/icons.h"
 
 #include <QQuickWindow>

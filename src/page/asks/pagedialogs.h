@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/pageuser.h"
-#include "page/questions.h"
+#include "page/asks/pagequestions.h"
 
 #include <QObject>
 #include <QPointer>

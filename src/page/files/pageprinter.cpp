@@ -1,12 +1,12 @@
-#include "page/printing.h"
+#include "page/files/pageprinter.h"
 
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "core/downloadname.h"
 #include "core/failure.h"
 #include "core/savefile.h"
-#include "page/download.h"
-#include "page/questions.h"
+#include "page/files/savedialog.h"
+#include "page/asks/pagequestions.h"
 #include "ui/filedialog.h"
 
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "page/pagemenu.h"
+#include "page/window/pagemenu.h"
 
 #include "browser/localfiles.h"
 #include "browser/webbrowser.h"

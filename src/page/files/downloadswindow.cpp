@@ -1,4 +1,4 @@
-#include "page/downloads.h"
+#include "page/files/downloadswindow.h"
 
 #include "browser/webpage.h"
 #include "core/downloadname.h"

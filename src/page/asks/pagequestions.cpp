@@ -1,4 +1,4 @@
-#include "page/questions.h"
+#include "page/asks/pagequestions.h"
 
 #include <QApplication>
 #include <QCheckBox>

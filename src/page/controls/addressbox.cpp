@@ -1,4 +1,4 @@
-#include "page/addressbox.h"
+#include "page/controls/addressbox.h"
 
 #include "core/codepage.h"
 #include "core/linelist.h"

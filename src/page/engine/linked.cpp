@@ -1,6 +1,6 @@
 // Built into the executables that link the engine in, in place of loading its library.
 
-#include "page/pageengine.h"
+#include "page/engine/pageengine.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "page/pagerequests.h"
+#include "page/asks/pagerequests.h"
 
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "core/address.h"
-#include "page/questions.h"
-#include "page/schemehandler.h"
+#include "page/asks/pagequestions.h"
+#include "core/schemehandler.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "page/pagekeys.h"
+#include "page/window/pagekeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

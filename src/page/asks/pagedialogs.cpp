@@ -1,4 +1,4 @@
-#include "page/pagedialogs.h"
+#include "page/asks/pagedialogs.h"
 
 #include "browser/webpage.h"
 #include "core/address.h"

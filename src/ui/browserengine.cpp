@@ -1,4 +1,4 @@
-#include "ui/pagewindows.h"
+#include "ui/browserengine.h"
 
 namespace kelvane {
 namespace {

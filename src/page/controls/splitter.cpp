@@ -1,4 +1,4 @@
-#include "page/splitter.h"
+#include "page/controls/splitter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // The entry of the engine's library, which the program loads at run time.
 
-#include "page/pageengine.h"
+#include "page/engine/pageengine.h"
 
 extern "C" Q_DECL_EXPORT kelvane::BrowserEngine *kelvaneBrowserEngine()
 {

@@ -1,4 +1,4 @@
-#include "page/download.h"
+#include "page/files/savedialog.h"
 
 #include "core/downloadname.h"
 #include "ui/filedialog.h"

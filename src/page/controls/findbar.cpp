@@ -1,4 +1,4 @@
-#include "page/findbar.h"
+#include "page/controls/findbar.h"
 
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
