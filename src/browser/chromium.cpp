@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 namespace kelvane {
-namespace {
 
-bool computeMayStart()
+bool chromiumMayStart()
 {
     if (::geteuid() != 0)
         return true;
@@ -20,29 +19,12 @@ bool computeMayStart()
                               QCoreApplication::arguments());
 }
 
-} // namespace
-
-bool engineMayStart()
-{
-    static const bool mayStart = computeMayStart();
-    return mayStart;
-}
-
-bool takeEngineRefusal()
-{
-    static bool told = false;
-    if (engineMayStart() || told)
-        return false;
-    told = true;
-    return true;
-}
-
-QString engineRefusalTitle()
+QString chromiumRefusalTitle()
 {
     return QStringLiteral("Страницы не показываются");
 }
 
-QString engineRefusalText()
+QString chromiumRefusalText()
 {
     return QStringLiteral(
         "Kelvane запущен от имени root, а движок страниц под root со включённой песочницей "

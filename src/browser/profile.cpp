@@ -1,7 +1,7 @@
 #include "browser/profile.h"
 
+#include "browser/browser.h"
 #include "browser/localfiles.h"
-#include "browser/webpage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,31 +25,6 @@ namespace {
 // the engine's own place for that name, under the program's data folder, and nothing of
 // it lands anywhere else.
 const QString storageName = QStringLiteral("profile");
-
-struct State
-{
-    QWebEngineProfile *profile = nullptr;
-    bool ended = false;
-    ProfileProblem problem = ProfileProblem::None;
-    bool told = false;
-    QString folder;
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-// Two running copies cannot share one profile: the second one's cookies and site
-// storage fail without a word (the engine's databases take one process only). Held
-// until the engine has gone, with the last it wrote of the profile; a copy that died
-// leaves a file whose process is gone, which the next one takes over.
-std::unique_ptr<QLockFile> &profileLock()
-{
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
-}
 
 // Makes every missing folder of an absolute path, each open to the user alone.
 bool makePrivateFolder(const QString &path)
@@ -75,8 +50,11 @@ QString engineFolder(QStandardPaths::StandardLocation location)
     return QDir::cleanPath(base + QStringLiteral("/QtWebEngine/") + storageName);
 }
 
-// Takes the data folder for this copy of the program, making it if need be.
-ProfileProblem takeFolder(const QString &folder)
+// Takes the data folder for this copy of the program, making it if need be. Two running
+// copies cannot share one profile: the second one's cookies and site storage fail without
+// a word (the engine's databases take one process only). A copy that died leaves a lock
+// whose process is gone, which the next one takes over.
+ProfileProblem takeFolder(const QString &folder, std::unique_ptr<QLockFile> &held)
 {
     if (folder.isEmpty() || !makePrivateFolder(folder))
         return ProfileProblem::Unusable;
@@ -86,23 +64,35 @@ ProfileProblem takeFolder(const QString &folder)
     if (!lock->tryLock())
         return lock->error() == QLockFile::LockFailedError ? ProfileProblem::InUse
                                                            : ProfileProblem::Unusable;
-    profileLock() = std::move(lock);
-    // Qt runs these in the reverse order of their adding: made before the profile starts
-    // the engine, this one runs after the engine has gone.
-    qAddPostRoutine([] { profileLock().reset(); });
+    held = std::move(lock);
     return ProfileProblem::None;
 }
 
-QWebEngineProfile *makeProfile()
+// What a page from disk may fetch by itself guarded, the features
+// that ask first (a video's full-screen button is granted, a screen share is a question)
+// on, the engine's own PDF viewer on, and the sites told the user reads Russian first.
+void setUp(QWebEngineProfile *profile)
 {
-    State &s = state();
-    s.folder = engineFolder(QStandardPaths::AppDataLocation);
-    s.problem = takeFolder(s.folder);
+    guardLocalFiles(profile);
+    profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    // The languages the user reads, as every page tells the sites.
+    profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.8"));
+}
+
+} // namespace
+
+MadeProfile makeProfile()
+{
+    MadeProfile made;
+    made.folder = engineFolder(QStandardPaths::AppDataLocation);
+    made.problem = takeFolder(made.folder, made.lock);
     QWebEngineProfile *profile = nullptr;
-    if (s.problem == ProfileProblem::None) {
+    if (made.problem == ProfileProblem::None) {
         profile = new QWebEngineProfile(storageName);
-        if (profile->persistentStoragePath() != s.folder)
-            profile->setPersistentStoragePath(s.folder);
+        if (profile->persistentStoragePath() != made.folder)
+            profile->setPersistentStoragePath(made.folder);
         const QString cache = engineFolder(QStandardPaths::CacheLocation);
         if (!cache.isEmpty() && makePrivateFolder(cache)) {
             if (profile->cachePath() != cache)
@@ -115,69 +105,15 @@ QWebEngineProfile *makeProfile()
     } else {
         profile = new QWebEngineProfile();
     }
-    // After the profile started the engine, so that this runs before the engine goes:
-    // a profile on disk is written out only as it is deleted.
-    qAddPostRoutine([] {
-        State &s = state();
-        delete s.profile;
-        s.profile = nullptr;
-        s.ended = true;
-    });
-    return profile;
+    setUp(profile);
+    made.profile = profile;
+    return made;
 }
-
-// Its downloads routed, what a page from disk may fetch by itself guarded, the features
-// that ask first (a video's full-screen button is granted, a screen share is a question)
-// on, the engine's own PDF viewer on, and the sites told the user reads Russian first.
-void setUp(QWebEngineProfile *profile)
-{
-    DownloadRouter::instance();
-    guardLocalFiles(profile);
-    profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    profile->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
-    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    // The languages the user reads, as every page tells the sites.
-    profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.8"));
-}
-
-} // namespace
 
 QWebEngineProfile *browserProfile()
 {
-    State &s = state();
-    if (!s.profile && !s.ended) {
-        s.profile = makeProfile();
-        setUp(s.profile);
-    }
-    return s.profile;
-}
-
-ProfileProblem takeProfileProblem()
-{
-    State &s = state();
-    if (!s.profile || s.told)
-        return ProfileProblem::None;
-    s.told = true;
-    return s.problem;
-}
-
-QString profileProblemText(ProfileProblem problem)
-{
-    const QString forgotten =
-        QStringLiteral("Входы на сайты и данные сайтов будут забыты, когда программа завершится.");
-    switch (problem) {
-    case ProfileProblem::None:
-        break;
-    case ProfileProblem::Unusable:
-        return (state().folder.isEmpty()
-                    ? QStringLiteral("Папки для профиля нет. ")
-                    : QStringLiteral("Папку профиля %1 нельзя создать или записать. ")
-                          .arg(QDir::toNativeSeparators(state().folder)))
-            + forgotten;
-    case ProfileProblem::InUse:
-        return QStringLiteral("Профиль уже занят другой запущенной копией программы. ") + forgotten;
-    }
-    return QString();
+    Browser *browser = Browser::instance();
+    return browser ? browser->profile() : nullptr;
 }
 
 } // namespace kelvane

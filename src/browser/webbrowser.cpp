@@ -1,6 +1,6 @@
 #include "browser/webbrowser.h"
 
-#include "browser/chromium.h"
+#include "browser/browser.h"
 #include "browser/webpage.h"
 #include "core/address.h"
 #include "core/failure.h"
@@ -15,7 +15,10 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!engineMayStart()) {
+    const Browser *browser = Browser::instance();
+    if (!browser)
+        qFatal("a browser is made before the program's Browser, or after it");
+    if (!browser->mayStart()) {
         // An empty page area; every command does nothing.
         auto *empty = new QWidget(this);
         empty->setObjectName(QStringLiteral("NoEngine"));

@@ -33,7 +33,7 @@ public:
     void Refresh();
     void Stop();
 
-    // Both null when the engine may not start in this process (engineMayStart()).
+    // Both null when Chromium may not start in this process (Browser::mayStart()).
     QWebEngineView *view() const { return m_view; }
     kelvane::WebPage *page() const { return m_page; }
 

@@ -14,17 +14,6 @@
 
 namespace kelvane {
 
-DownloadRouter *DownloadRouter::instance()
-{
-    // A child of the profile, which goes at the very end, after every page and download.
-    static QPointer<DownloadRouter> router;
-    // Making the profile makes the router too.
-    QWebEngineProfile *profile = browserProfile();
-    if (!router && profile)
-        router = new DownloadRouter(profile);
-    return router;
-}
-
 namespace {
 
 // The schemes the engine loads itself; a link to any other goes to another program.
@@ -57,38 +46,20 @@ bool loadsItself(const QWebEngineProfile *profile, const QString &scheme)
 
 } // namespace
 
-DownloadRouter::DownloadRouter(QWebEngineProfile *profile) : QObject(profile)
+namespace {
+
+QWebEngineProfile *sharedProfile()
 {
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadRouter::route);
+    // Without it the engine would give the page its default profile, off the record.
+    QWebEngineProfile *profile = browserProfile();
+    if (!profile)
+        qFatal("a page is made before the program's Browser, or after it");
+    return profile;
 }
 
-void DownloadRouter::route(QWebEngineDownloadRequest *download)
-{
-    const quint32 id = download->id();
-    if (const auto known = m_running.constFind(id); known != m_running.cend()) {
-        const QPointer<QWebEngineDownloadRequest> previous = *known;
-        m_running.erase(known);
-        if (previous && previous->state() == QWebEngineDownloadRequest::DownloadInProgress) {
-            download->setDownloadDirectory(previous->downloadDirectory());
-            download->setDownloadFileName(previous->downloadFileName());
-            download->accept();
-            m_running.insert(id, download);
-            Q_EMIT restarted(previous, download);
-            return;
-        }
-    }
-    if (auto *page = qobject_cast<WebPage *>(download->page()))
-        Q_EMIT page->downloadRequested(download);
-    if (download->state() != QWebEngineDownloadRequest::DownloadInProgress)
-        return;
-    m_running.insert(id, download);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, id, download] {
-        if (m_running.value(id) == download)
-            m_running.remove(id);
-    });
-}
+} // namespace
 
-WebPage::WebPage(QObject *parent) : QWebEnginePage(browserProfile(), parent)
+WebPage::WebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);

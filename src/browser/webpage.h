@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
 #include <QWebEnginePage>
 
@@ -67,34 +66,6 @@ private:
     // engine calls a server's redirect and a script's early move alike a redirect, and
     // only the script's comes after the page it leaves was shown.
     bool m_shownSinceStart = true;
-};
-
-// Where the engine's downloads go. Each is announced once, on the profile that every
-// page shares, and passed on to the page that started it; a download from any
-// other page is left unanswered, and the engine drops it.
-//
-// The engine restarts a download that broke off (the network, the server) up to five
-// times, and announces each restart as a request of its own with the download's id
-// (and the whole target path as its suggested name). A restart is never the page's to
-// answer, nor asked about: it goes where the download went, and is announced here, so
-// that what shows the download follows the new request; the one before hears no more.
-class DownloadRouter : public QObject
-{
-    Q_OBJECT
-
-public:
-    // The one router, made with the profile.
-    static DownloadRouter *instance();
-
-Q_SIGNALS:
-    void restarted(QWebEngineDownloadRequest *previous, QWebEngineDownloadRequest *download);
-
-private:
-    explicit DownloadRouter(QWebEngineProfile *profile);
-    void route(QWebEngineDownloadRequest *download);
-
-    // The downloads accepted, by id, until they end.
-    QHash<quint32, QPointer<QWebEngineDownloadRequest>> m_running;
 };
 
 } // namespace kelvane

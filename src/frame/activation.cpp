@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDialog>
 
+namespace kelvane {
+
 ActivationTracker::ActivationTracker(QObject *parent) : QObject(parent)
 {
     connect(qApp, &QApplication::focusChanged, this, &ActivationTracker::focusChanged);
 }
 
-void ActivationTracker::activated(kelvane::PageWindow *page)
+void ActivationTracker::activated(PageWindow *page)
 {
     // Showing the new window has usually moved the focus into it already.
     if (m_last == page)
@@ -38,9 +40,9 @@ void ActivationTracker::focusChanged(QWidget *, QWidget *now)
         return;
 
     QWidget *window = top;
-    kelvane::PageWindow *page = nullptr;
+    PageWindow *page = nullptr;
     for (QWidget *w = now; w; w = w->parentWidget()) {
-        if ((page = dynamic_cast<kelvane::PageWindow *>(w))) {
+        if ((page = dynamic_cast<PageWindow *>(w))) {
             window = page;
             break;
         }
@@ -51,3 +53,5 @@ void ActivationTracker::focusChanged(QWidget *, QWidget *now)
     if (page && cameFromElsewhere)
         page->FormActivate();
 }
+
+} // namespace kelvane

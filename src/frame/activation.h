@@ -4,8 +4,8 @@
 #include <QPointer>
 
 namespace kelvane {
+
 class PageWindow;
-}
 
 // A page window is activated when the keyboard focus comes to it from another
 // window of the program. Popups, modal boxes and other applications do not count,
@@ -19,10 +19,12 @@ public:
 
     // A page window being created is activated at once; it counts as holding the
     // focus unless another window of the program is the active one.
-    void activated(kelvane::PageWindow *page);
+    void activated(PageWindow *page);
 
 private:
     void focusChanged(QWidget *old, QWidget *now);
 
     QPointer<QWidget> m_last;
 };
+
+} // namespace kelvane

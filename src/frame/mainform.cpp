@@ -295,10 +295,6 @@ PageContext TMainForm::pageContext()
         if (TForm2 *text = textWindow())
             text->saveFileAs(fileName);
     };
-    context.downloads = [this]() -> DownloadsWindow * {
-        BrowserEngine *engine = m_engine->engine();
-        return engine ? engine->downloadsWindow() : nullptr;
-    };
     context.toggleFullScreen = [this](PageWindow *page) { togglePageFullScreen(page); };
     return context;
 }

@@ -15,14 +15,14 @@ class QFileDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class ActivationTracker;
 class TAboutBox;
 class TForm2;
 class TMDIChild;
-struct PageContext;
 
 namespace kelvane {
+class ActivationTracker;
 class EngineLoader;
+struct PageContext;
 } // namespace kelvane
 
 // The frame: the page windows' container, the program-wide commands, the
@@ -89,7 +89,7 @@ private:
                         void (TMainForm::*handler)());
     QMenu *makeMenu(const char *name, const QString &caption, const QString &hint);
     void setHint(const QString &hint);
-    PageContext pageContext();
+    kelvane::PageContext pageContext();
     QList<QMdiSubWindow *> arrangedSubWindows(QRect *area) const;
     void tileSubWindows(Qt::Orientation orientation);
     void leavePageFullScreen();
@@ -118,7 +118,7 @@ private:
     std::function<void()> m_lateWindows;
     bool m_painted = false;
     kelvane::EngineLoader *m_engine = nullptr;
-    ActivationTracker *m_activation = nullptr;
+    kelvane::ActivationTracker *m_activation = nullptr;
     QString m_lastHint;
     struct BeforeFullScreen
     {

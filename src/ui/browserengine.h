@@ -36,12 +36,10 @@ public:
     virtual TMDIChild *self() = 0;
 };
 
-} // namespace kelvane
-
 // What a page window is handed by the frame that makes it.
 struct PageContext
 {
-    const kelvane::LineList *settings = nullptr;
+    const LineList *settings = nullptr;
     // Runs the shared open dialog; the chosen name, or nothing when cancelled.
     std::function<std::optional<QString>()> openDialog;
     // Makes a new page window for a link or script that asks for one.
@@ -50,13 +48,11 @@ struct PageContext
     std::function<void(const QString &fileName)> showAsText;
     std::function<void(const QString &fileName)> saveAsText;
     // Where the downloads the user accepts are shown, asked for at the first one;
-    // without it, nowhere.
-    std::function<kelvane::DownloadsWindow *()> downloads;
+    // without it, nowhere. The engine gives its own to the windows it makes.
+    std::function<DownloadsWindow *()> downloads;
     // Puts the frame full screen around this window (F11), or everything back as it was.
-    std::function<void(kelvane::PageWindow *)> toggleFullScreen;
+    std::function<void(PageWindow *)> toggleFullScreen;
 };
-
-namespace kelvane {
 
 // The browser engine: makes the page windows and keeps what they share.
 class BrowserEngine
@@ -65,9 +61,8 @@ public:
     virtual ~BrowserEngine() = default;
 
     virtual PageWindow *createPageWindow(const PageContext &context) = 0;
-    // The downloads window, made at the first download and kept with the engine.
-    virtual DownloadsWindow *downloadsWindow() = 0;
-    // The same once made; else null.
+    // The downloads window, made at the first download and kept with the engine; null
+    // before.
     virtual DownloadsWindow *madeDownloadsWindow() const = 0;
     // Starts what the first page window would otherwise wait for, when nothing else is
     // to be done.

@@ -1,3 +1,4 @@
+#include "browser/browser.h"
 #include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "core/failure.h"
@@ -213,6 +214,8 @@ private Q_SLOTS:
     void newWindowWithoutFactoryIsDropped();
 
 private:
+    // What every page of the test shares; goes after them.
+    kelvane::Browser m_browser;
     QTemporaryDir m_dir;
     QString m_work; // local pages
     std::unique_ptr<HttpServer> m_server;

@@ -1,9 +1,10 @@
+#include "browser/browser.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/window/pagewindow.h"
 #include "page/asks/pagequestions.h"
+#include "page/window/pagewindow.h"
 
 #include "support/child.h"
 #include "support/modals.h"
@@ -900,6 +901,7 @@ void TestDialogs::withoutAWindow()
 {
     m_program.reset();
     ModalAnswerer modals;
+    kelvane::Browser owner;
     TWebBrowser browser;
     browser.resize(400, 300);
     browser.show();

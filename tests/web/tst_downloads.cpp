@@ -1,3 +1,4 @@
+#include "browser/browser.h"
 #include "browser/profile.h"
 #include "frame/application.h"
 #include "page/files/downloadswindow.h"
@@ -282,6 +283,8 @@ private:
     bool startSlow(qint64 total, ModalAnswerer &answerer);
 
     WebServer m_server;
+    // What the pages share; made before them and the downloads window, gone after them.
+    std::unique_ptr<kelvane::Browser> m_browser;
     std::unique_ptr<kelvane::DownloadsWindow> m_downloads;
     QList<QPointer<TMDIChild>> m_pages;
 };
@@ -303,6 +306,7 @@ void TestDownloads::init()
     removeTree(QDir(homeDir()).filePath(QStringLiteral(".config")));
     for (const QString &entry : entriesOf(tempDir()))
         removeTree(QDir(tempDir()).filePath(entry));
+    m_browser = std::make_unique<kelvane::Browser>();
     m_downloads = std::make_unique<kelvane::DownloadsWindow>();
 }
 
@@ -313,13 +317,14 @@ void TestDownloads::cleanup()
     m_pages.clear();
     // As at the end of the program: what still runs is cancelled.
     m_downloads.reset();
+    m_browser.reset();
     m_server.finishHeld();
     limitFileSize(RLIM_INFINITY);
 }
 
 TMDIChild *TestDownloads::newPage()
 {
-    PageContext context;
+    kelvane::PageContext context;
     context.downloads = [this] { return m_downloads.get(); };
     auto *page = new TMDIChild(context);
     page->resize(600, 400);
@@ -775,8 +780,9 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
     WebServer server;
     routeDownloads(server);
     QJsonObject report;
+    kelvane::Browser browser;
     kelvane::DownloadsWindow downloads;
-    PageContext context;
+    kelvane::PageContext context;
     context.downloads = [&downloads] { return &downloads; };
     QList<Offered> seen;
     ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });

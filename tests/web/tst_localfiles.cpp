@@ -1,3 +1,4 @@
+#include "browser/browser.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void usersOwnNavigation();
 
 private:
+    // What every page of the test shares; goes after them.
+    kelvane::Browser m_browser;
     QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
     bool write(const QString &name, const QByteArray &bytes) const
     {

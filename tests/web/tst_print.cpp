@@ -1,7 +1,8 @@
+#include "browser/browser.h"
 #include "browser/webpage.h"
 #include "frame/application.h"
-#include "page/window/pagewindow.h"
 #include "page/files/pageprinter.h"
+#include "page/window/pagewindow.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
@@ -178,6 +179,8 @@ private Q_SLOTS:
     void suggestedName();
 
 private:
+    // What the pages made without a frame share, made with the first.
+    std::unique_ptr<kelvane::Browser> m_browser;
     TMDIChild *newPage(const QString &path);
 
     WebServer m_server;
@@ -202,12 +205,15 @@ void TestPrint::cleanup()
     for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
         delete page;
     m_pages.clear();
+    m_browser.reset();
     limitFileSize(RLIM_INFINITY);
 }
 
 TMDIChild *TestPrint::newPage(const QString &path)
 {
-    auto *page = new TMDIChild(PageContext());
+    if (!m_browser)
+        m_browser = std::make_unique<kelvane::Browser>();
+    auto *page = new TMDIChild(kelvane::PageContext());
     page->resize(700, 500);
     page->show();
     m_pages << page;
@@ -337,7 +343,8 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
 
     WebServer server;
     routePages(server);
-    auto page = std::make_unique<TMDIChild>(PageContext());
+    kelvane::Browser browser;
+    auto page = std::make_unique<TMDIChild>(kelvane::PageContext());
     page->show();
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
     page->navigate(server.url(QStringLiteral("page")));

@@ -1,3 +1,4 @@
+#include "browser/browser.h"
 #include "browser/chromium.h"
 #include "browser/profile.h"
 #include "browser/webbrowser.h"
@@ -139,6 +140,7 @@ const ChildRole browseRole("browse", [](const QJsonObject &request) {
         : own.url(QStringLiteral("page"));
 
     QJsonObject report;
+    kelvane::Browser browser;
     std::vector<std::unique_ptr<TMDIChild>> windows;
     PageContext context;
     const int count = qMax(1, request[QLatin1String("windows")].toInt());
@@ -409,6 +411,7 @@ void TestProfile::twoCopiesAtOnce()
         reply.headers += "Set-Cookie: login=first; Max-Age=86400; Path=/\r\n";
         return reply;
     });
+    Browser browser;
     PageContext context;
     auto page = std::make_unique<TMDIChild>(context);
     page->show();
@@ -442,6 +445,7 @@ void TestProfile::russianFirst()
         language = r.headers.value("accept-language");
         return Reply::html("<p>Язык</p>");
     });
+    Browser browser;
     PageContext context;
     auto page = std::make_unique<TMDIChild>(context);
     page->show();
@@ -463,9 +467,10 @@ void TestProfile::rootWithoutSandbox()
     KELVANE_VERIFY_CHILD(run);
     const QJsonArray notices = run.report[QLatin1String("notices")].toArray();
     QCOMPARE(notices.size(), 2);
-    QCOMPARE(stringsOf(notices[0]),
-             QStringList({ engineRefusalTitle() + QStringLiteral(": ") + engineRefusalText() }));
-    QVERIFY(engineRefusalText().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
+    QCOMPARE(
+        stringsOf(notices[0]),
+        QStringList({ chromiumRefusalTitle() + QStringLiteral(": ") + chromiumRefusalText() }));
+    QVERIFY(chromiumRefusalText().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
     QCOMPARE(stringsOf(notices[1]), QStringList());
     QCOMPARE(run.report[QLatin1String("views")].toInt(), 0);
     QVERIFY(run.report[QLatin1String("fullScreenLeft")].toBool());

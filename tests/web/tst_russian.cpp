@@ -1,3 +1,4 @@
+#include "browser/browser.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "frame/mainform.h"
@@ -311,6 +312,7 @@ void TestRussian::openLinkInNewWindow()
 // menu has gone.
 void TestRussian::ourEntriesCallTheCommands()
 {
+    kelvane::Browser owner;
     TWebBrowser browser;
     browser.resize(400, 300);
     browser.show();

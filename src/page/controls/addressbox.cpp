@@ -18,7 +18,7 @@
 #include <memory>
 #include <utility>
 
-using namespace kelvane;
+namespace kelvane {
 
 namespace {
 
@@ -173,3 +173,5 @@ void AddressBox::complete(const QString &text)
     edit->setText(text + entry.mid(text.size()));
     edit->setSelection(int(edit->text().size()), -int(entry.size() - text.size()));
 }
+
+} // namespace kelvane

@@ -4,8 +4,8 @@
 #include <QComboBox>
 
 namespace kelvane {
+
 class LineList;
-}
 
 // A page window's address box: an editable box over the window's history that
 // completes what is typed inline, cuts what is pasted to a single line that
@@ -35,3 +35,5 @@ private:
     kelvane::LineList *m_history = nullptr;
     bool m_typed = false; // the last key into the box typed a character
 };
+
+} // namespace kelvane

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+namespace kelvane {
+
 namespace {
 
 // Every bookmark row is 13 pixels high, whatever the font.
@@ -65,3 +67,5 @@ void BookmarkPanel::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT mouseUp(event->button(), event->position().toPoint());
     QListView::mouseReleaseEvent(event);
 }
+
+} // namespace kelvane

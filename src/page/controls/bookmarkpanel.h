@@ -2,6 +2,8 @@
 
 #include <QListView>
 
+namespace kelvane {
+
 // A page window's bookmarks panel: one row per bookmark, where only the left
 // button selects and every left-button release is reported, wherever it falls.
 class BookmarkPanel : public QListView
@@ -26,3 +28,5 @@ private:
     // Whether the button may select; any other only takes the focus.
     bool selectsWith(const QMouseEvent *event);
 };
+
+} // namespace kelvane

@@ -1,50 +1,40 @@
 #include "page/engine/pageengine.h"
 
-#include "browser/chromium.h"
-#include "browser/profile.h"
 #include "page/files/downloadswindow.h"
 #include "page/window/pagewindow.h"
 #include "ui/icons.h"
 
 #include <QQuickWindow>
 
-#include <memory>
-
 namespace kelvane {
-namespace {
 
-class PageEngine : public BrowserEngine
+PageEngine::PageEngine() = default;
+
+PageEngine::~PageEngine() = default;
+
+PageWindow *PageEngine::createPageWindow(const PageContext &context)
 {
-public:
-    PageWindow *createPageWindow(const PageContext &context) override
-    {
-        return new TMDIChild(context);
-    }
+    // A download goes from the page to the downloads window within the engine.
+    PageContext withDownloads = context;
+    if (!withDownloads.downloads)
+        withDownloads.downloads = [this] { return downloadsWindow(); };
+    return new TMDIChild(withDownloads);
+}
 
-    DownloadsWindow *downloadsWindow() override
-    {
-        if (!m_downloads)
-            m_downloads = std::make_unique<DownloadsWindow>();
-        return m_downloads.get();
-    }
+DownloadsWindow *PageEngine::downloadsWindow()
+{
+    if (!m_downloads)
+        m_downloads = std::make_unique<DownloadsWindow>();
+    return m_downloads.get();
+}
 
-    DownloadsWindow *madeDownloadsWindow() const override { return m_downloads.get(); }
-
-    void prepare() override
-    {
-        // Making the profile starts the engine itself, the most of a first page window.
-        if (engineMayStart())
-            browserProfile();
-        // Its toolbar's pictures are this library's own.
-        chooseIconSet();
-    }
-
-private:
-    // Goes with the engine, after every page window: it cancels the downloads still running.
-    std::unique_ptr<DownloadsWindow> m_downloads;
-};
-
-} // namespace
+void PageEngine::prepare()
+{
+    // Making the profile starts Chromium itself, the most of a first page window.
+    m_browser.profile();
+    // Its toolbar's pictures are this library's own.
+    chooseIconSet();
+}
 
 BrowserEngine *makeBrowserEngine()
 {

@@ -1,6 +1,7 @@
 #include "page/files/downloadswindow.h"
 
-#include "browser/webpage.h"
+#include "browser/browser.h"
+#include "browser/downloadrouter.h"
 #include "core/downloadname.h"
 #include "ui/fonts.h"
 
@@ -153,11 +154,12 @@ public:
         grid->setColumnStretch(0, 1);
 
         follow(download);
-        connect(DownloadRouter::instance(), &DownloadRouter::restarted, this,
-                [this](Download *previous, Download *now) {
-                    if (previous == m_download)
-                        follow(now);
-                });
+        if (Browser *browser = Browser::instance())
+            connect(browser->downloadRouter(), &DownloadRouter::restarted, this,
+                    [this](Download *previous, Download *now) {
+                        if (previous == m_download)
+                            follow(now);
+                    });
     }
 
     // At the end of the program: a download still running stops, and what it wrote goes.

@@ -1,12 +1,13 @@
 #include "page/files/pageprinter.h"
 
+#include "browser/browser.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "core/downloadname.h"
 #include "core/failure.h"
 #include "core/savefile.h"
-#include "page/files/savedialog.h"
 #include "page/asks/pagequestions.h"
+#include "page/files/savedialog.h"
 #include "ui/filedialog.h"
 
 #include <QFileDialog>
@@ -38,13 +39,6 @@ constexpr int pdfPatienceMs = 120000;
 // Raster printing draws every page as an image at the printer's resolution: 300 dpi
 // prints text sharply, where 1200 would take half a gigabyte a page.
 constexpr int maxPrintResolution = 300;
-
-// The folder the last PDF was saved in, for the next save dialog of any window.
-QString &lastPdfFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 // Why a file could not be written there, as the user can act on it.
 QString whyNotWritten(const QString &filePath, qint64 size)
@@ -246,7 +240,8 @@ void PagePrinter::saveAsPdf()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    const QString folder = lastPdfFolder();
+    Browser *browser = Browser::instance();
+    const QString folder = browser ? browser->lastPdfFolder() : QString();
     dialog->setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder
                                                                         : downloadFolder());
     const QWebEnginePage *page = m_browser->page();
@@ -258,7 +253,8 @@ void PagePrinter::saveAsPdf()
         if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return;
         const QString file = dialog->selectedFiles().constFirst();
-        lastPdfFolder() = QFileInfo(file).absolutePath();
+        if (Browser *browser = Browser::instance())
+            browser->setLastPdfFolder(QFileInfo(file).absolutePath());
         startSavingPdf(file, defaultPdfLayout(), {});
     });
     m_dialog = dialog;

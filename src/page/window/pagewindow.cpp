@@ -1,23 +1,23 @@
 #include "page/window/pagewindow.h"
 
+#include "browser/browser.h"
 #include "browser/chromium.h"
-#include "browser/profile.h"
 #include "browser/webbrowser.h"
 #include "browser/webpage.h"
 #include "core/address.h"
 #include "core/codepage.h"
+#include "page/asks/pagedialogs.h"
+#include "page/asks/pagequestions.h"
+#include "page/asks/pagerequests.h"
 #include "page/controls/addressbox.h"
 #include "page/controls/bookmarkpanel.h"
-#include "page/files/savedialog.h"
-#include "page/files/downloadswindow.h"
 #include "page/controls/findbar.h"
-#include "page/asks/pagedialogs.h"
+#include "page/controls/splitter.h"
+#include "page/files/downloadswindow.h"
+#include "page/files/pageprinter.h"
+#include "page/files/savedialog.h"
 #include "page/window/pagekeys.h"
 #include "page/window/pagemenu.h"
-#include "page/asks/pagerequests.h"
-#include "page/files/pageprinter.h"
-#include "page/asks/pagequestions.h"
-#include "page/controls/splitter.h"
 #include "page/window/pagezoom.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
@@ -276,14 +276,16 @@ void TMDIChild::createPanel(QWidget *middle)
     };
     // Without the engine the window keeps its address box, bookmarks and text commands.
     if (!WebBrowser1->page()) {
-        if (takeEngineRefusal())
-            tell(QStringLiteral("engine"), engineRefusalTitle(), engineRefusalText());
+        if (Browser::instance()->takeRefusal())
+            tell(QStringLiteral("engine"), chromiumRefusalTitle(), chromiumRefusalText());
         return;
     }
     // Nothing of this run will be kept.
-    if (const ProfileProblem problem = takeProfileProblem(); problem != ProfileProblem::None)
+    Browser *browser = Browser::instance();
+    if (const ProfileProblem problem = browser->takeProfileProblem();
+        problem != ProfileProblem::None)
         tell(QStringLiteral("profile"), QStringLiteral("Профиль не сохраняется"),
-             profileProblemText(problem));
+             browser->profileProblemText(problem));
     new PageDialogs(WebBrowser1->page(), m_questions, this);
     m_printer = new PagePrinter(WebBrowser1, m_questions, this);
     new PageMenu(WebBrowser1,

@@ -11,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-class AddressBox;
-class BookmarkPanel;
 class QKeySequence;
 class QLabel;
 class QMenu;
@@ -27,6 +25,8 @@ class TSplitter;
 class TWebBrowser;
 
 namespace kelvane {
+class AddressBox;
+class BookmarkPanel;
 class DownloadsWindow;
 class FindBar;
 class PagePrinter;
@@ -40,7 +40,7 @@ class TMDIChild : public kelvane::PageWindow
     Q_OBJECT
 
 public:
-    explicit TMDIChild(const PageContext &context, QWidget *parent = nullptr);
+    explicit TMDIChild(const kelvane::PageContext &context, QWidget *parent = nullptr);
     ~TMDIChild() override;
 
     TWebBrowser *browser() const { return WebBrowser1; }
@@ -114,7 +114,7 @@ private:
     // The user sends the page elsewhere: its next download is a first one again.
     void userNavigates() { m_downloadGate.reset(); }
 
-    PageContext m_context;
+    kelvane::PageContext m_context;
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
@@ -140,10 +140,10 @@ private:
     QToolButton *ToolButton3 = nullptr;
     QToolButton *ToolButton4 = nullptr;
     QToolButton *ToolButton5 = nullptr;
-    AddressBox *ComboBox1 = nullptr;
+    kelvane::AddressBox *ComboBox1 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
-    BookmarkPanel *ListBox1 = nullptr;
+    kelvane::BookmarkPanel *ListBox1 = nullptr;
     TSplitter *Splitter1 = nullptr;
     TWebBrowser *WebBrowser1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
