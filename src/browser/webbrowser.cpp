@@ -37,26 +37,24 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     // The engine's own menu offers tabs and tools this program lacks: its owner shows one.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &TWebBrowser::contextMenuRequested);
-    connect(m_page, &WebPage::navigationRequested, this, &TWebBrowser::pageNavigationRequested);
+    connect(m_page, &WebPage::navigationStarting, this, [this](const QUrl &url, bool isMainFrame) {
+        reportStart(url, isMainFrame, Heard::Asked);
+    });
     connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
-    // The engine asks nothing before it shows an empty page, whether Back, a link or a
-    // script leads there; its start is reported as the load begins, unless it already was.
-    connect(
-        m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                return;
-            const QUrl url = info.url();
-            if (isEmptyPage(url)) {
-                if (url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive) != 0)
-                    Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
-                m_reportedBlank.clear();
-            }
-            Q_EMIT DownloadBegin();
-        });
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                if (isEmptyPage(info.url()))
+                    reportStart(info.url(), true, Heard::Loading);
+                Q_EMIT DownloadBegin();
+            });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
         Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         Q_EMIT DownloadComplete();
     });
+    connect(m_page, &QWebEnginePage::loadStarted, this, &TWebBrowser::loadingChanged);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &TWebBrowser::loadingChanged);
 }
 
 TWebBrowser::~TWebBrowser()
@@ -89,11 +87,26 @@ void TWebBrowser::setNewWindowFactory(NewWindowFactory factory)
     m_page->setNewWindowFactory(std::move(pages));
 }
 
-void TWebBrowser::pageNavigationRequested(const QUrl &url, bool isMainFrame)
+bool TWebBrowser::loading() const
 {
-    Q_EMIT BeforeNavigate2(addressFromUrl(url), isMainFrame);
-    if (isMainFrame && isEmptyPage(url))
+    return m_page && m_page->isLoading();
+}
+
+void TWebBrowser::reportStart(const QUrl &url, bool topFrame, Heard heard)
+{
+    // The engine asks nothing before it shows an empty page, whether Back, a link or a
+    // script leads there: its start is reported as the load begins, unless Navigate or
+    // the engine's question reported it already.
+    if (heard == Heard::Loading) {
+        const bool told =
+            url.toString().compare(m_reportedBlank.toString(), Qt::CaseInsensitive) == 0;
+        m_reportedBlank.clear();
+        if (told)
+            return;
+    } else if (topFrame && isEmptyPage(url)) {
         m_reportedBlank = url;
+    }
+    Q_EMIT BeforeNavigate2(addressFromUrl(url), topFrame);
 }
 
 void TWebBrowser::Navigate(const QString &address)
@@ -105,14 +118,13 @@ void TWebBrowser::Navigate(const QString &address)
         throw Failure(invalidAddressText());
     // The engine asks nothing before it shows an empty page, so its start is reported here.
     // A load not yet started gives way to this one, and so does its report.
-    const bool empty = isEmptyPage(url);
-    m_reportedBlank = empty ? url : QUrl();
-    if (empty)
-        Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
+    m_reportedBlank.clear();
+    if (isEmptyPage(url))
+        reportStart(url, true, Heard::Asked);
     // Such a file is reported as any start is, so the window shows its name, but the
     // engine never gets to open it.
     if (opensForever(url)) {
-        Q_EMIT BeforeNavigate2(addressFromUrl(url), true);
+        reportStart(url, true, Heard::Asked);
         Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         return;
     }

@@ -14,9 +14,13 @@ namespace kelvane {
 class WebPage;
 }
 
-// The browser control of a page window: a thin layer over Qt WebEngine that
-// offers five operations and reports three notifications. It never calls
-// its owner; it only emits signals.
+// The browser control of a page window: a thin layer over Qt WebEngine with the five
+// operations and the notifications of a navigation (BeforeNavigate2, NavigateComplete2,
+// DownloadBegin, DownloadComplete), whether the page is loading, and the two requests the
+// window itself answers (a download, the page's menu). It never calls its owner; it only
+// emits signals. What a page asks beyond that (its keys, zoom, find, printing, dialogs,
+// permissions) is answered by the page window's parts, each attached to page() and
+// view() itself.
 class TWebBrowser : public QWidget
 {
     Q_OBJECT
@@ -37,6 +41,9 @@ public:
     QWebEngineView *view() const { return m_view; }
     kelvane::WebPage *page() const { return m_page; }
 
+    // Between DownloadBegin and DownloadComplete: the page is loading.
+    bool loading() const;
+
     // Asked for the browser that a link or script opening a new window goes to;
     // without one, such requests are dropped.
     using NewWindowFactory = std::function<TWebBrowser *()>;
@@ -52,6 +59,8 @@ Q_SIGNALS:
     void NavigateComplete2(const QString &url);
     void DownloadBegin();
     void DownloadComplete();
+    // loading() has changed.
+    void loadingChanged();
     // A download the page started: accept or cancel it before returning, or the
     // engine drops it.
     void downloadRequested(QWebEngineDownloadRequest *download);
@@ -61,9 +70,15 @@ Q_SIGNALS:
     void contextMenuRequested(const QPoint &position);
 
 private:
+    // How the start of a navigation is heard of.
+    enum class Heard {
+        Asked, // from Navigate or the engine's question before it navigates
+        Loading, // as an empty page begins to load, which the engine asks nothing before
+    };
+    // Every BeforeNavigate2 is sent from here.
+    void reportStart(const QUrl &url, bool topFrame, Heard heard);
     // Runs a command of the view's, the empty page's report given up.
     void act(void (QWebEngineView::*command)());
-    void pageNavigationRequested(const QUrl &url, bool isMainFrame);
 
     QWebEngineView *m_view = nullptr;
     kelvane::WebPage *m_page = nullptr;

@@ -82,7 +82,7 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     if (isMainFrame)
         m_shownSinceStart = false;
     if (!serverRedirect)
-        Q_EMIT navigationRequested(url, isMainFrame);
+        Q_EMIT navigationStarting(url, isMainFrame);
     // Only a file that would never open is refused.
     return !opensForever(url);
 }

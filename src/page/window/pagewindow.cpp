@@ -13,12 +13,13 @@
 #include "page/controls/bookmarkpanel.h"
 #include "page/controls/findbar.h"
 #include "page/controls/splitter.h"
-#include "page/files/downloadswindow.h"
+#include "page/files/pagedownloads.h"
 #include "page/files/pageprinter.h"
-#include "page/files/savedialog.h"
+#include "page/window/drawinghold.h"
 #include "page/window/pagekeys.h"
 #include "page/window/pagemenu.h"
 #include "page/window/pagezoom.h"
+#include "page/window/windowkeys.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
 #include "ui/icons.h"
@@ -28,41 +29,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
-#include <QShortcut>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 
 #include <utility>
 
 using namespace kelvane;
 
 namespace {
-
-// Says when the window it is installed on is about to be drawn.
-class RepaintWatch : public QObject
-{
-public:
-    RepaintWatch(QObject *parent, std::function<void()> coming)
-        : QObject(parent), m_coming(std::move(coming))
-    {
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::UpdateRequest)
-            m_coming();
-        return false;
-    }
-
-private:
-    std::function<void()> m_coming;
-};
 
 QWidget *separator(QWidget *parent)
 {
@@ -114,16 +91,11 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     setWidget(body);
     resize(701, 359);
 
-    m_drawTimer = new QTimer(this);
-    m_drawTimer->setSingleShot(true);
-    // What is held goes with the frame's next repaint (the page's, as it loads), or at
-    // the latest after a tenth of a second, when nothing else is drawn.
-    m_drawTimer->setInterval(100);
-    connect(m_drawTimer, &QTimer::timeout, this, &TMDIChild::drawHeld);
-    // The frame is about to be drawn anyway: what is held is drawn in the same pass. A
-    // watcher of its own, for this window may watch the frame for Qt's purposes too.
-    m_repaintWatch = new RepaintWatch(this, [this] { drawHeld(); });
-
+    m_drawing = new DrawingHold(this);
+    if (WebBrowser1->page()) {
+        attachToPage();
+        connectBrowser();
+    }
     createKeys();
     FormCreate();
 }
@@ -286,11 +258,32 @@ void TMDIChild::createPanel(QWidget *middle)
         problem != ProfileProblem::None)
         tell(QStringLiteral("profile"), QStringLiteral("Профиль не сохраняется"),
              browser->profileProblemText(problem));
+}
+
+void TMDIChild::attachToPage()
+{
+    // What the page asks beyond loading is answered in this window, by its parts.
     new PageDialogs(WebBrowser1->page(), m_questions, this);
     m_printer = new PagePrinter(WebBrowser1, m_questions, this);
     new PageMenu(WebBrowser1,
                  { [this] { m_printer->print(); }, [this] { m_printer->saveAsPdf(); } }, this);
-    // The engine sends these from inside its own work.
+    auto *requests = new PageRequests(WebBrowser1, m_questions, this);
+    if (m_context.newPageWindow) {
+        requests->setWindowOpener(reportFailures([this](const QUrl &url) {
+            if (TMDIChild *child = m_context.newPageWindow())
+                child->navigate(addressFromUrl(url));
+        }));
+    }
+    m_downloads = new PageDownloads(WebBrowser1, m_questions, m_context.downloads, this);
+    // The page has each key first (PageKeys); the window's keys act on what it leaves alone.
+    new PageKeys(WebBrowser1->view(), this);
+    m_zoom = new PageZoom(WebBrowser1, this);
+}
+
+void TMDIChild::connectBrowser()
+{
+    // Every notification of the browser this window listens to. The engine sends them
+    // from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
             reportFailuresLater([this](const QString &url, bool topFrame) {
                 WebBrowser1BeforeNavigate2(url, topFrame);
@@ -302,7 +295,8 @@ void TMDIChild::createPanel(QWidget *middle)
     connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
             reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
     connect(WebBrowser1, &TWebBrowser::downloadRequested, this,
-            ignoreFailures([this](auto *download) { downloadRequested(download); }));
+            ignoreFailures([this](auto *download) { m_downloads->requested(download); }));
+    connect(WebBrowser1, &TWebBrowser::loadingChanged, this, [this] { m_keys->updateEscape(); });
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
             TMDIChild *child = nullptr;
@@ -310,91 +304,42 @@ void TMDIChild::createPanel(QWidget *middle)
             return child ? child->browser() : nullptr;
         });
     }
-    // What the page asks of the engine beyond loading is answered in this window.
-    auto *requests = new PageRequests(WebBrowser1, m_questions, this);
-    if (m_context.newPageWindow) {
-        requests->setWindowOpener(reportFailures([this](const QUrl &url) {
-            if (TMDIChild *child = m_context.newPageWindow())
-                child->navigate(addressFromUrl(url));
-        }));
-    }
-}
-
-QShortcut *TMDIChild::addKeys(QWidget *owner, const QList<QKeySequence> &keys,
-                              const std::function<void()> &handler)
-{
-    auto *shortcut = new QShortcut(owner);
-    shortcut->setKeys(keys);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, ignoreFailures(handler));
-    return shortcut;
 }
 
 void TMDIChild::createKeys()
 {
-    addKeys(this, { Qt::Key_F5, Qt::CTRL | Qt::Key_R }, [this] { ToolButton4Click(); });
-    addKeys(this, { Qt::ALT | Qt::Key_Left }, [this] { ToolButton1Click(); });
-    addKeys(this, { Qt::ALT | Qt::Key_Right }, [this] { ToolButton2Click(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_L, Qt::Key_F6, Qt::ALT | Qt::Key_D },
-            [this] { selectAddress(); });
-    addKeys(this, { Qt::Key_F11 }, [this] {
+    WindowKeys::Commands commands;
+    commands.refresh = [this] { ToolButton4Click(); };
+    commands.back = [this] { ToolButton1Click(); };
+    commands.forward = [this] { ToolButton2Click(); };
+    commands.selectAddress = [this] {
+        ComboBox1->setFocus(Qt::ShortcutFocusReason);
+        ComboBox1->lineEdit()->selectAll();
+    };
+    commands.toggleFullScreen = [this] {
         if (m_context.toggleFullScreen)
             m_context.toggleFullScreen(this);
-    });
-    // Only from the page and the address box: the find bar and the questions have
-    // Escape of their own.
-    for (QWidget *owner :
-         { static_cast<QWidget *>(WebBrowser1), static_cast<QWidget *>(ComboBox1) })
-        m_escape << addKeys(owner, { Qt::Key_Escape }, [this] { escapePressed(); });
-    QWebEnginePage *page = WebBrowser1->page();
-    if (!page) {
-        updateEscape();
-        return;
+    };
+    commands.escape = [this] {
+        if (m_fullScreen && m_context.toggleFullScreen)
+            m_context.toggleFullScreen(this);
+        else if (WebBrowser1->loading())
+            ToolButton3Click();
+    };
+    if (QWebEnginePage *page = WebBrowser1->page()) {
+        commands.refreshPastCache = [page] {
+            page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+        };
+        commands.find = [this] { m_findBar->open(); };
+        commands.findNext = [this] { m_findBar->findNext(); };
+        commands.findPrevious = [this] { m_findBar->findPrevious(); };
+        commands.zoomIn = [this] { m_zoom->zoomIn(); };
+        commands.zoomOut = [this] { m_zoom->zoomOut(); };
+        commands.zoomReset = [this] { m_zoom->reset(); };
+        commands.print = [this] { m_printer->print(); };
     }
-
-    // The page has each key first (PageKeys); these act on what it leaves alone.
-    new PageKeys(WebBrowser1->view(), this);
-    m_zoom = new PageZoom(WebBrowser1, this);
-    addKeys(this, { Qt::CTRL | Qt::Key_F5, Qt::CTRL | Qt::SHIFT | Qt::Key_R },
-            [page] { page->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
-    addKeys(this, { Qt::CTRL | Qt::Key_F }, [this] { m_findBar->open(); });
-    addKeys(this, { Qt::Key_F3 }, [this] { m_findBar->findNext(); });
-    addKeys(this, { Qt::SHIFT | Qt::Key_F3 }, [this] { m_findBar->findPrevious(); });
-    // The keypad's keys come here too: Qt matches them without the keypad.
-    addKeys(this, { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal },
-            [this] { m_zoom->zoomIn(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_Minus }, [this] { m_zoom->zoomOut(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_0 }, [this] { m_zoom->reset(); });
-    addKeys(this, { Qt::CTRL | Qt::Key_P }, [this] { m_printer->print(); });
-    connect(page, &QWebEnginePage::loadStarted, this, &TMDIChild::updateEscape);
-    connect(page, &QWebEnginePage::loadFinished, this, &TMDIChild::updateEscape);
-    updateEscape();
-}
-
-void TMDIChild::selectAddress()
-{
-    ComboBox1->setFocus(Qt::ShortcutFocusReason);
-    ComboBox1->lineEdit()->selectAll();
-}
-
-void TMDIChild::escapePressed()
-{
-    if (m_fullScreen && m_context.toggleFullScreen)
-        m_context.toggleFullScreen(this);
-    else if (loading())
-        ToolButton3Click();
-}
-
-bool TMDIChild::loading() const
-{
-    return WebBrowser1->page() && WebBrowser1->page()->isLoading();
-}
-
-void TMDIChild::updateEscape()
-{
-    const bool applies = m_fullScreen || loading();
-    for (QShortcut *shortcut : std::as_const(m_escape))
-        shortcut->setEnabled(applies);
+    m_keys = new WindowKeys(this, { WebBrowser1, ComboBox1 }, commands,
+                            [this] { return m_fullScreen || WebBrowser1->loading(); });
 }
 
 void TMDIChild::setFullScreenPage(bool on)
@@ -402,12 +347,11 @@ void TMDIChild::setFullScreenPage(bool on)
     m_fullScreen = on;
     ToolBar1->setVisible(!on);
     StatusBar1->setVisible(!on);
-    updateEscape();
+    m_keys->updateEscape();
 }
 
 void TMDIChild::FormCreate()
 {
-    m_clock.start();
     // Set once the buttons are in: adding them resets the bar's minimum height.
     ToolBar1->setFixedHeight(40);
     if (m_context.settings && m_context.settings->valueOf("showcaptions") == "0") {
@@ -470,53 +414,15 @@ void TMDIChild::showNavigationStatus(const QString &text)
 {
     // The bar, not the panel: the bar repaints itself as the panel's text asks for room.
     if (text != m_statusPanel->text())
-        holdDrawing(StatusBar1);
+        m_drawing->hold(StatusBar1);
     setStatusText(text);
 }
 
-void TMDIChild::holdDrawing(QWidget *widget)
+void TMDIChild::userNavigates()
 {
-    if (widget->updatesEnabled()) {
-        widget->setUpdatesEnabled(false);
-        m_held << widget;
-    }
-    drawSoon();
-}
-
-void TMDIChild::drawSoon()
-{
-    if (m_drawTimer->isActive())
-        return;
-    m_drawTimer->start();
-    m_drawnWith = window();
-    m_drawnWith->installEventFilter(m_repaintWatch);
-}
-
-void TMDIChild::drawHeld()
-{
-    m_drawTimer->stop();
-    if (m_drawnWith)
-        m_drawnWith->removeEventFilter(m_repaintWatch);
-    m_drawnWith = nullptr;
-    // Updates enabled again repaint the widget.
-    for (QWidget *widget : std::exchange(m_held, {}))
-        widget->setUpdatesEnabled(true);
-    if (m_captionHeld) {
-        m_captionHeld = false;
-        QEvent change(QEvent::WindowTitleChange);
-        QMdiSubWindow::event(&change);
-    }
-}
-
-bool TMDIChild::event(QEvent *event)
-{
-    // The title bar learns of the new caption as the rest is drawn.
-    if (event->type() == QEvent::WindowTitleChange && m_holdingCaption) {
-        m_captionHeld = true;
-        drawSoon();
-        return true;
-    }
-    return QMdiSubWindow::event(event);
+    // Its next download is a first one again.
+    if (m_downloads)
+        m_downloads->userNavigates();
 }
 
 void TMDIChild::navigate(const QString &address)
@@ -564,7 +470,7 @@ void TMDIChild::ComboBox1KeyDown()
     if (text.isEmpty())
         return;
     // The box's own answer to the key is drawn with the navigation it starts.
-    holdDrawing(ComboBox1);
+    m_drawing->hold(ComboBox1);
     WebBrowser1->Navigate(text);
     userNavigates();
 }
@@ -668,11 +574,9 @@ void TMDIChild::nameThePage(const QString &url)
 {
     m_started = url;
     // Even the same text is set anew, with the cursor at its end, and repaints.
-    holdDrawing(ComboBox1);
+    m_drawing->hold(ComboBox1);
     ComboBox1->setEditText(url);
-    m_holdingCaption = true;
-    setWindowTitle(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
-    m_holdingCaption = false;
+    m_drawing->setCaption(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
 }
 
 void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
@@ -694,50 +598,4 @@ void TMDIChild::WebBrowser1DownloadComplete()
 {
     showNavigationStatus(QStringLiteral("Загруженно: ")
                          + shownAddress(withoutUserInfo(ComboBox1->currentText())));
-}
-
-void TMDIChild::downloadRequested(QWebEngineDownloadRequest *download)
-{
-    // Both the download and this window may go while a question waits.
-    QPointer<QWebEngineDownloadRequest> guard(download);
-    QPointer<TMDIChild> self(this);
-    const auto downloads = m_context.downloads;
-    switch (m_downloadGate.request(m_clock.elapsed())) {
-    case DownloadGate::Decision::Refuse:
-        download->cancel();
-        return;
-    case DownloadGate::Decision::AskSeveral: {
-        const bool allowed = mayDownloadSeveral();
-        if (self)
-            m_downloadGate.severalAnswered(allowed, m_clock.elapsed());
-        if (!guard)
-            return;
-        if (!allowed || !self) {
-            download->cancel();
-            return;
-        }
-        break;
-    }
-    case DownloadGate::Decision::Ask:
-        break;
-    }
-    const bool accepted = askWhereToSave(download, window());
-    if (self)
-        m_downloadGate.asked(m_clock.elapsed());
-    if (accepted && guard && downloads) {
-        if (DownloadsWindow *window = downloads())
-            window->add(download);
-    }
-}
-
-bool TMDIChild::mayDownloadSeveral()
-{
-    Question question;
-    question.kind = QStringLiteral("downloads");
-    question.site = addressFromUrl(WebBrowser1->page()->url());
-    question.text = QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
-                                   "несколько файлов?");
-    question.buttons = { QStringLiteral("Да"), QStringLiteral("Нет") };
-    question.cancel = 1;
-    return m_questions->ask(question).button == 0;
 }

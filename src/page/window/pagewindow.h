@@ -1,25 +1,14 @@
 #pragma once
 
 #include "core/bookmarkfile.h"
-#include "core/downloadgate.h"
 #include "core/linelist.h"
 #include "ui/browserengine.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
-
-#include <functional>
-#include <optional>
-
-class QKeySequence;
 class QLabel;
 class QMenu;
-class QShortcut;
 class QStatusBar;
 class QToolBar;
-class QTimer;
 class QToolButton;
-class QWebEngineDownloadRequest;
 class TMDIChild;
 class TSplitter;
 class TWebBrowser;
@@ -28,10 +17,13 @@ namespace kelvane {
 class AddressBox;
 class BookmarkPanel;
 class DownloadsWindow;
+class DrawingHold;
 class FindBar;
+class PageDownloads;
 class PagePrinter;
 class PageQuestions;
 class PageZoom;
+class WindowKeys;
 } // namespace kelvane
 
 // One browsing window inside the frame.
@@ -59,7 +51,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void FormCreate();
@@ -67,14 +58,10 @@ private:
     void createToolBar();
     void createPageMenu();
     void createPanel(QWidget *middle);
+    // The parts that answer what the page asks, made once the page is.
+    void attachToPage();
+    void connectBrowser();
     void createKeys();
-    QShortcut *addKeys(QWidget *owner, const QList<QKeySequence> &keys,
-                       const std::function<void()> &handler);
-    void selectAddress();
-    void escapePressed();
-    // Escape acts only while it has something to do, and leaves the key alone otherwise.
-    bool loading() const;
-    void updateEscape();
 
     void ToolButton1Click(); // "Назад"
     void ToolButton2Click(); // "Вперед"
@@ -99,20 +86,11 @@ private:
     void WebBrowser1NavigateComplete2(const QString &url);
     // The address box and the caption name url, the page's address from now on.
     void nameThePage(const QString &url);
-    // Once a page is shown, every repaint of the frame recomposes all of it: the changes
-    // a navigation makes to this window are drawn together, with the frame's next repaint
-    // or a tenth of a second later at most, while what they hold is there at once for
-    // whoever reads it.
-    void holdDrawing(QWidget *widget);
     void showNavigationStatus(const QString &text);
-    void drawSoon();
-    void drawHeld();
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
-    void downloadRequested(QWebEngineDownloadRequest *download);
-    bool mayDownloadSeveral();
-    // The user sends the page elsewhere: its next download is a first one again.
-    void userNavigates() { m_downloadGate.reset(); }
+    // The user sends the page elsewhere.
+    void userNavigates();
 
     kelvane::PageContext m_context;
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
@@ -122,16 +100,7 @@ private:
     QString m_started;
     // A closed window is deleted once the engine no longer waits on its questions.
     bool m_deleteWhenIdle = false;
-    kelvane::DownloadGate m_downloadGate;
-    QElapsedTimer m_clock;
     bool m_fullScreen = false;
-    QList<QShortcut *> m_escape;
-    QList<QWidget *> m_held;
-    bool m_holdingCaption = false;
-    bool m_captionHeld = false;
-    QTimer *m_drawTimer = nullptr;
-    QPointer<QWidget> m_drawnWith;
-    QObject *m_repaintWatch = nullptr;
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton9 = nullptr;
@@ -152,4 +121,7 @@ private:
     kelvane::FindBar *m_findBar = nullptr;
     kelvane::PagePrinter *m_printer = nullptr;
     kelvane::PageZoom *m_zoom = nullptr;
+    kelvane::PageDownloads *m_downloads = nullptr;
+    kelvane::DrawingHold *m_drawing = nullptr;
+    kelvane::WindowKeys *m_keys = nullptr;
 };
