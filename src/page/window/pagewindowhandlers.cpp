@@ -1,0 +1,277 @@
+// The page window's handlers, for its commands, its keys and the browser's notifications,
+// and the navigation bookkeeping they share; pagewindow.cpp lays the window out and wires it.
+
+#include "page/window/pagewindow.h"
+
+#include "browser/webbrowser.h"
+#include "browser/webpage.h"
+#include "core/address.h"
+#include "core/codepage.h"
+#include "page/asks/pagequestions.h"
+#include "page/controls/addressbox.h"
+#include "page/controls/bookmarkpanel.h"
+#include "page/controls/splitter.h"
+#include "page/files/pagedownloads.h"
+#include "page/files/pageprinter.h"
+#include "page/window/drawinghold.h"
+#include "page/window/windowkeys.h"
+#include "ui/handlers.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace kelvane;
+
+void TMDIChild::FormCreate()
+{
+    // Set once the buttons are in: adding them resets the bar's minimum height.
+    ToolBar1->setFixedHeight(40);
+    if (m_context.settings && m_context.settings->valueOf("showcaptions") == "0") {
+        ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        ToolBar1->setFixedHeight(27);
+        for (QToolButton *b :
+             { ToolButton9, ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5 }) {
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            b->setFixedHeight(25);
+        }
+        SpeedButton1->setFixedHeight(25);
+        ComboBox1->move(0, 2);
+    }
+    m_bookmarks.reload();
+}
+
+void TMDIChild::FormActivate()
+{
+    m_bookmarks.reload();
+    ListBox1->clearSelection();
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TMDIChild::FormClose()
+{
+    // A closed page window goes, with its history and its bookmarks.
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TMDIChild::closeEvent(QCloseEvent *event)
+{
+    // Every question is answered "cancel", now and from now on. The window leaves the
+    // frame at once (the area lets go of a window that deletes itself on closing); while
+    // the engine still waits inside a call on it, it is deleted only once that call has
+    // returned: a deletion posted from here, inside that wait's event loop, would be
+    // carried out by that very loop, under the engine's call.
+    m_questions->dismiss();
+    FormClose();
+    QMdiSubWindow::closeEvent(event);
+    if (m_questions->waiting() > 0) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteWhenIdle = true;
+    }
+}
+
+QString TMDIChild::statusText() const
+{
+    return m_statusPanel->text();
+}
+
+void TMDIChild::setStatusText(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+void TMDIChild::showNavigationStatus(const QString &text)
+{
+    // The bar, not the panel: the bar repaints itself as the panel's text asks for room.
+    if (text != m_statusPanel->text())
+        m_drawing->hold(StatusBar1);
+    setStatusText(text);
+}
+
+void TMDIChild::userNavigates()
+{
+    // Its next download is a first one again.
+    if (m_downloads)
+        m_downloads->userNavigates();
+}
+
+void TMDIChild::navigate(const QString &address)
+{
+    WebBrowser1->Navigate(address);
+    userNavigates();
+}
+
+void TMDIChild::ToolButton1Click()
+{
+    WebBrowser1->GoBack();
+    userNavigates();
+}
+
+void TMDIChild::ToolButton2Click()
+{
+    WebBrowser1->GoForward();
+    userNavigates();
+}
+
+void TMDIChild::ToolButton3Click()
+{
+    if (m_printer && m_printer->printing())
+        return;
+    WebBrowser1->Stop();
+}
+
+void TMDIChild::ToolButton4Click()
+{
+    WebBrowser1->Refresh();
+}
+
+void TMDIChild::ToolButton5Click()
+{
+    // Read at every press; a missing key navigates to the empty address.
+    const QByteArray home =
+        m_context.settings ? m_context.settings->valueOf("homepage") : QByteArray();
+    WebBrowser1->Navigate(codepage::decode(home));
+    userNavigates();
+}
+
+void TMDIChild::ComboBox1KeyDown()
+{
+    const QString text = ComboBox1->currentText();
+    if (text.isEmpty())
+        return;
+    // The box's own answer to the key is drawn with the navigation it starts.
+    m_drawing->hold(ComboBox1);
+    WebBrowser1->Navigate(text);
+    userNavigates();
+}
+
+void TMDIChild::N2Click()
+{
+    if (!m_context.openDialog)
+        return;
+    if (const auto name = m_context.openDialog()) {
+        WebBrowser1->Navigate(*name);
+        userNavigates();
+    }
+}
+
+void TMDIChild::N9Click()
+{
+    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    userNavigates();
+}
+
+void TMDIChild::N1Click()
+{
+    if (m_context.showAsText)
+        m_context.showAsText(pageFileName());
+}
+
+void TMDIChild::N10Click()
+{
+    if (m_context.saveAsText)
+        m_context.saveAsText(pageFileName());
+}
+
+QString TMDIChild::pageFileName() const
+{
+    // A local page with a query or fragment is named by its file:// address; its text
+    // is that of its file.
+    const QString text = ComboBox1->currentText();
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text);
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return text;
+}
+
+void TMDIChild::SpeedButton1Click()
+{
+    N5Click();
+}
+
+void TMDIChild::N5Click()
+{
+    if (ListBox1->isVisible()) {
+        ListBox1->hide();
+        Splitter1->hide();
+    } else {
+        Splitter1->show();
+        ListBox1->show();
+    }
+}
+
+void TMDIChild::N4Click()
+{
+    m_bookmarks.add(codepage::encode(withoutUserInfo(ComboBox1->currentText())));
+}
+
+void TMDIChild::N6Click()
+{
+    m_bookmarks.remove(ListBox1->selectedRow());
+}
+
+void TMDIChild::N7Click()
+{
+    m_bookmarks.clear();
+}
+
+void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
+{
+    if (button != Qt::LeftButton)
+        return;
+    const QModelIndex index = ListBox1->indexAt(position);
+    if (!index.isValid())
+        return;
+    ignoreFailures([this, row = index.row()] {
+        WebBrowser1->Navigate(codepage::decode(m_bookmarks.list().get(row)));
+        userNavigates();
+    })();
+}
+
+void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
+{
+    m_history.addReplacing(codepage::encode(url));
+    showNavigationStatus(shownAddress(url));
+    // A frame of the page may not put its address over the page's own.
+    if (!topFrame)
+        return;
+    nameThePage(url);
+}
+
+void TMDIChild::nameThePage(const QString &url)
+{
+    m_started = url;
+    // Even the same text is set anew, with the cursor at its end, and repaints.
+    m_drawing->hold(ComboBox1);
+    ComboBox1->setEditText(url);
+    m_drawing->setCaption(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
+}
+
+void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
+{
+    // The window names the page it shows: the one still there when the navigation
+    // showed nothing new, the last one after a redirect. What the user has typed since
+    // is left alone, and so is a window that shows no page yet.
+    if (url.isEmpty() || url == m_started || ComboBox1->currentText() != m_started)
+        return;
+    nameThePage(url);
+}
+
+void TMDIChild::WebBrowser1DownloadBegin()
+{
+    showNavigationStatus(QStringLiteral("Идет загрузка страницы..."));
+}
+
+void TMDIChild::WebBrowser1DownloadComplete()
+{
+    showNavigationStatus(QStringLiteral("Загруженно: ")
+                         + shownAddress(withoutUserInfo(ComboBox1->currentText())));
+}
