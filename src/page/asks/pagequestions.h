@@ -12,6 +12,8 @@ class QEventLoop;
 
 namespace kelvane {
 
+class QuestionPanel;
+
 // A question that a page, or the engine on its behalf, puts to the user of one page
 // window. It is shown inside that window, over its page, and blocks nothing else.
 struct Question
@@ -85,17 +87,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Panel;
-    Panel *add(const Question &question, std::function<void(const Answer &)> done);
-    void finish(Panel *panel, const Answer &answer);
+    QuestionPanel *add(const Question &question, std::function<void(const Answer &)> done);
+    void finish(QuestionPanel *panel, const Answer &answer);
     void relayout();
     void relayoutLater();
     bool focusIsHere() const;
 
     QPointer<QWidget> m_area;
-    Panel *find(int id) const;
+    QuestionPanel *find(int id) const;
 
-    QList<Panel *> m_panels;
+    QList<QuestionPanel *> m_panels;
     // Where the focus was before a panel took it, to go back there.
     QPointer<QWidget> m_returnFocus;
     int m_waiting = 0;
