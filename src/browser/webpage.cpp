@@ -61,7 +61,22 @@ QWebEngineProfile *sharedProfile()
 
 WebPage::WebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
-    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_shownSinceStart = true; });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+        m_committed = false;
+    });
+    connect(this, &QWebEnginePage::urlChanged, this, [this] {
+        m_shownSinceStart = true;
+        if (m_loading) {
+            m_committed = true;
+            Q_EMIT newDocument();
+        }
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (m_loading && !m_committed)
+            Q_EMIT newDocument();
+        m_loading = false;
+    });
     connect(this, &QWebEnginePage::newWindowRequested, this, &WebPage::answerNewWindow);
     answerLogins();
 }

@@ -45,6 +45,10 @@ Q_SIGNALS:
     // A link the engine would hand to another program of the desktop; nothing was
     // handed over.
     void otherProgramRequested(const QUrl &url);
+    // The page shows a new document: a main-frame load has committed one, at its first
+    // address change or, for a reload, as it ends. An address change outside a load
+    // stays in the document.
+    void newDocument();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -66,6 +70,9 @@ private:
     // engine calls a server's redirect and a script's early move alike a redirect, and
     // only the script's comes after the page it leaves was shown.
     bool m_shownSinceStart = true;
+    // Between loadStarted and loadFinished, and whether the load has committed a document.
+    bool m_loading = false;
+    bool m_committed = false;
 };
 
 } // namespace kelvane

@@ -29,23 +29,7 @@ PageDialogs::PageDialogs(WebPage *page, PageQuestions *questions, QObject *paren
     : QObject(parent), m_page(page), m_questions(questions)
 {
     page->setUser(this);
-    // A main-frame load commits a new document at its first address change, or, for a
-    // reload, without one; an address change outside a load stays in the document.
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_loading = true;
-        m_committed = false;
-    });
-    connect(page, &QWebEnginePage::urlChanged, this, [this] {
-        if (m_loading) {
-            m_committed = true;
-            newDocument();
-        }
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] {
-        if (m_loading && !m_committed)
-            newDocument();
-        m_loading = false;
-    });
+    connect(page, &WebPage::newDocument, this, &PageDialogs::newDocument);
 }
 
 PageDialogs::~PageDialogs()

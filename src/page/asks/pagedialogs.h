@@ -47,8 +47,6 @@ private:
     quint64 m_document = 0;
     int m_shown = 0;
     bool m_forbidden = false;
-    bool m_loading = false;
-    bool m_committed = false;
 };
 
 } // namespace kelvane
