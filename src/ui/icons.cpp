@@ -14,21 +14,56 @@ namespace {
 
 const QString ownIconDir = QStringLiteral(":/icons/");
 
+// What the program knows of its icons, kept with the application object.
+class IconSet : public QObject
+{
+public:
+    using QObject::QObject;
+
+    // Whether the theme holds our set, once found out.
+    std::optional<bool> themeHolds;
+    // One icon per name for the run, so that every page window's toolbar shares its
+    // drawn pixmaps instead of drawing the pictures again.
+    QHash<QPair<QString, int>, QIcon> icons;
+};
+
+const QString iconSetName = QStringLiteral("kelvane-icons");
+
+// The icons go with the application object, while the icon plugins are still loaded.
+void dropIconSet()
+{
+    delete qApp->findChild<IconSet *>(iconSetName, Qt::FindDirectChildrenOnly);
+}
+
+IconSet &iconSet()
+{
+    auto *set = qApp->findChild<IconSet *>(iconSetName, Qt::FindDirectChildrenOnly);
+    if (!set) {
+        set = new IconSet(qApp);
+        set->setObjectName(iconSetName);
+        qAddPostRoutine(dropIconSet);
+    }
+    return *set;
+}
+
 // One set or the other, never a mix: a theme that lacks some of our names
 // would put its pictures next to ours in one toolbar.
 bool themeHoldsOurSet()
 {
-    static const bool holds = [] {
-        const QStringList names = QDir(ownIconDir).entryList(QDir::Files);
-        if (names.isEmpty() || QIcon::themeName().isEmpty())
-            return false;
-        for (const QString &file : names) {
-            if (!QIcon::hasThemeIcon(QFileInfo(file).completeBaseName()))
+    IconSet &set = iconSet();
+    if (!set.themeHolds) {
+        set.themeHolds = [] {
+            const QStringList names = QDir(ownIconDir).entryList(QDir::Files);
+            if (names.isEmpty() || QIcon::themeName().isEmpty())
                 return false;
-        }
-        return true;
-    }();
-    return holds;
+            for (const QString &file : names) {
+                if (!QIcon::hasThemeIcon(QFileInfo(file).completeBaseName()))
+                    return false;
+            }
+            return true;
+        }();
+    }
+    return *set.themeHolds;
 }
 
 } // namespace
@@ -97,21 +132,11 @@ private:
 
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 {
-    // One icon per name for the run, so that every page window's toolbar shares
-    // its drawn pixmaps instead of drawing the pictures again.
-    // They go with the application object, while the icon plugins are still loaded.
-    static QHash<QPair<QString, int>, QIcon> *icons = nullptr;
-    if (!icons) {
-        icons = new QHash<QPair<QString, int>, QIcon>;
-        qAddPostRoutine([] {
-            delete icons;
-            icons = nullptr;
-        });
-    }
+    QHash<QPair<QString, int>, QIcon> &icons = iconSet().icons;
     const QPair<QString, int> key(name, int(fallback));
-    auto found = icons->constFind(key);
-    if (found == icons->constEnd())
-        found = icons->insert(key, QIcon(new ChosenIconEngine(name, fallback)));
+    auto found = icons.constFind(key);
+    if (found == icons.constEnd())
+        found = icons.insert(key, QIcon(new ChosenIconEngine(name, fallback)));
     return *found;
 }
 
