@@ -12,9 +12,9 @@ namespace kelvane {
 class PageQuestions;
 class WebPage;
 
-// A certificate the engine refused: the load waits while the user reads what is wrong
-// with it and chooses to go back or, where the engine allows, to open the page anyway.
-// The question goes when the load it stopped does.
+// A certificate the engine refused: the user reads what is wrong with it and goes back
+// or, where the engine allows, opens the page anyway, which waits meanwhile. The question
+// goes when the load it stopped does.
 class CertificateQuestions : public QObject
 {
     Q_OBJECT
