@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/permissionmemory.h"
 #include "browser/profile.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class DownloadRouter;
 
 // What every page of the program shares: the profile, with the router of its downloads,
 // whether Chromium may start at all, and what the program remembers for the rest of its
-// run. One is made with the engine, before its first page, and goes after its last one;
+// run (the answers to permission questions, the last PDF folder). One is made with the engine, before its first page, and goes after its last one;
 // a test makes its own. Pages find it as instance(): the one made last of those alive.
 class Browser : public QObject
 {
@@ -49,6 +50,9 @@ public:
     // What the user is told of the problem.
     QString profileProblemText(ProfileProblem problem) const;
 
+    // The answers to the sites' permission questions, for every page window.
+    PermissionMemory *permissions() { return &m_permissions; }
+
     // The folder the last PDF was saved in, for the next save dialog of any window.
     QString lastPdfFolder() const { return m_lastPdfFolder; }
     void setLastPdfFolder(const QString &folder) { m_lastPdfFolder = folder; }
@@ -64,6 +68,7 @@ private:
     ProfileProblem m_problem = ProfileProblem::None;
     bool m_problemTold = false;
     QString m_lastPdfFolder;
+    PermissionMemory m_permissions;
 };
 
 } // namespace kelvane

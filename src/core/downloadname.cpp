@@ -123,4 +123,77 @@ QString downloadSizeText(qint64 bytes)
     return QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1) + u' ' + units[unit];
 }
 
+QString downloadFailureText(int reason)
+{
+    using R = DownloadInterrupt;
+    switch (reason) {
+    case R::FileFailed:
+        return QStringLiteral("не удалось записать файл");
+    case R::FileAccessDenied:
+        return QStringLiteral("нет прав на запись в эту папку");
+    case R::FileNoSpace:
+        return QStringLiteral("на диске нет места");
+    case R::FileNameTooLong:
+        return QStringLiteral("слишком длинное имя файла");
+    case R::FileTooLarge:
+        return QStringLiteral("файл слишком велик для этого диска");
+    case R::FileVirusInfected:
+        return QStringLiteral("в файле найден вирус");
+    case R::FileTransientError:
+        return QStringLiteral("временная ошибка записи, попробуйте ещё раз");
+    case R::FileBlocked:
+        return QStringLiteral("загрузка файла запрещена");
+    case R::FileSecurityCheckFailed:
+        return QStringLiteral("файл не прошёл проверку безопасности");
+    case R::FileTooShort:
+        return QStringLiteral("файл короче, чем ожидалось");
+    case R::FileHashMismatch:
+        return QStringLiteral("файл пришёл искажённым");
+    case R::NetworkFailed:
+        return QStringLiteral("сбой сети");
+    case R::NetworkTimeout:
+        return QStringLiteral("сеть не отвечает");
+    case R::NetworkDisconnected:
+        return QStringLiteral("нет связи с сетью");
+    case R::NetworkServerDown:
+        return QStringLiteral("сервер недоступен");
+    case R::NetworkInvalidRequest:
+        return QStringLiteral("недопустимый запрос");
+    case R::ServerFailed:
+        return QStringLiteral("ошибка сервера");
+    case R::ServerNoRange:
+        return QStringLiteral("сервер не может продолжить загрузку с места обрыва");
+    case R::ServerBadContent:
+        return QStringLiteral("на сервере нет такого файла");
+    case R::ServerUnauthorized:
+        return QStringLiteral("сервер требует входа");
+    case R::ServerCertProblem:
+        return QStringLiteral("ошибка сертификата сервера");
+    case R::ServerForbidden:
+        return QStringLiteral("сервер отказал в доступе");
+    case R::ServerUnreachable:
+        return QStringLiteral("сервер не найден");
+    case R::ServerLengthMismatch:
+        return QStringLiteral("сервер передал файл не полностью");
+    case R::ServerCrossOriginRedirect:
+        return QStringLiteral("сервер перенаправил загрузку на другой сайт");
+    case R::UserCanceled:
+        return QStringLiteral("отменено");
+    case R::UserShutdown:
+        return QStringLiteral("программа закрыта");
+    case R::Crash:
+        return QStringLiteral("сбой программы");
+    default:
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+QStringList partialDownloadNames(const QString &target)
+{
+    QStringList names { target + QStringLiteral(".download") };
+    for (int n = 1; n <= 100; ++n)
+        names << target + QStringLiteral(" (%1).download").arg(n);
+    return names;
+}
+
 } // namespace kelvane

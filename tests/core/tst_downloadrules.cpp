@@ -5,8 +5,9 @@
 
 using namespace kelvane;
 
-// The download rules alone: the name a page's suggestion is offered under, how sizes are
-// written, and when a page's downloads are asked about, with no engine and no window.
+// The download rules alone: the name a page's suggestion is offered under, how sizes and
+// failures are written, the names a download leaves while it runs, and when a page's
+// downloads are asked about, with no engine and no window.
 class TestDownloadRules : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,10 @@ private Q_SLOTS:
     void fileName();
     void sizeText_data();
     void sizeText();
+    void failureText_data();
+    void failureText();
+    void partialNames_data();
+    void partialNames();
     void gate_data();
     void gate();
 };
@@ -119,6 +124,53 @@ void TestDownloadRules::sizeText()
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
     QCOMPARE(downloadSizeText(bytes), expected);
+}
+
+void TestDownloadRules::failureText_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no space") << 3 << "на диске нет места";
+    QTest::newRow("no right to write") << 2 << "нет прав на запись в эту папку";
+    QTest::newRow("network") << 20 << "сбой сети";
+    QTest::newRow("cancelled") << 40 << "отменено";
+    // Numbers the engine gives without naming them.
+    QTest::newRow("cannot resume") << 31 << "сервер не может продолжить загрузку с места обрыва";
+    QTest::newRow("cut short") << 38 << "сервер передал файл не полностью";
+    QTest::newRow("redirected elsewhere") << 39 << "сервер перенаправил загрузку на другой сайт";
+    QTest::newRow("program ended") << 41 << "программа закрыта";
+    QTest::newRow("crash") << 50 << "сбой программы";
+    QTest::newRow("no reason") << 0 << "неизвестная ошибка";
+    QTest::newRow("a gap between the numbers") << 4 << "неизвестная ошибка";
+    QTest::newRow("a number from a later engine") << 99 << "неизвестная ошибка";
+    QTest::newRow("negative") << -1 << "неизвестная ошибка";
+}
+
+void TestDownloadRules::failureText()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, expected);
+    QCOMPARE(downloadFailureText(reason), expected);
+}
+
+void TestDownloadRules::partialNames_data()
+{
+    // The names in the order the engine tries them, which removal must all reach.
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first") << 0 << "/home/u/Загрузки/отчёт.pdf.download";
+    QTest::newRow("beside a leftover") << 1 << "/home/u/Загрузки/отчёт.pdf (1).download";
+    QTest::newRow("the last the engine tries")
+        << 100 << "/home/u/Загрузки/отчёт.pdf (100).download";
+}
+
+void TestDownloadRules::partialNames()
+{
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    const QStringList names = partialDownloadNames(QStringLiteral("/home/u/Загрузки/отчёт.pdf"));
+    QCOMPARE(names.size(), 101);
+    QCOMPARE(names.at(index), expected);
 }
 
 void TestDownloadRules::gate_data()

@@ -3,20 +3,20 @@
 // A web server on the loopback interface only, plain or TLS, for pages a test serves:
 // each path answers what its route says, or the file of that name in a folder, or 404.
 // Made the engine's HTTP proxy, it answers for any host name, which is then never looked up.
-// A certificate is made by the test itself with openssl, never taken from elsewhere.
+// A certificate is made by the test itself (support/certificate.h).
+
+#include "support/certificate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -69,94 +69,6 @@ struct Reply
         reply.headers = headers;
         return reply;
     }
-};
-
-// A key and a certificate for 127.0.0.1 and "localhost", made with openssl. The kinds
-// are what a certificate error page must tell apart.
-class TestCertificate
-{
-public:
-    enum class Kind {
-        SelfSigned, // valid for the host and the time, but issued by nobody known
-        Expired, // ended before today
-        WrongHost, // made for another name only
-    };
-
-    explicit TestCertificate(Kind kind = Kind::SelfSigned)
-    {
-        if (!m_dir.isValid())
-            return;
-        const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-        const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
-        const QString host =
-            kind == Kind::WrongHost ? QStringLiteral("wrong.test") : QStringLiteral("127.0.0.1");
-        const QString names = kind == Kind::WrongHost
-            ? QStringLiteral("subjectAltName=DNS:wrong.test")
-            : QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
-        if (kind == Kind::Expired) {
-            // openssl req cannot date a certificate in the past; a one-file CA can.
-            const QString csr = m_dir.filePath(QStringLiteral("req.pem"));
-            const QString conf = m_dir.filePath(QStringLiteral("ca.cnf"));
-            QFile config(conf);
-            if (!config.open(QIODevice::WriteOnly))
-                return;
-            config.write(
-                QStringLiteral("[ca]\ndefault_ca=d\n[d]\ndir=%1\ndatabase=%1/index.txt\n"
-                               "new_certs_dir=%1\nserial=%1/serial\ndefault_md=sha256\n"
-                               "policy=p\ncopy_extensions=copy\n[p]\ncommonName=supplied\n")
-                    .arg(m_dir.path())
-                    .toUtf8());
-            config.close();
-            QFile(m_dir.filePath(QStringLiteral("index.txt"))).open(QIODevice::WriteOnly);
-            QFile serial(m_dir.filePath(QStringLiteral("serial")));
-            if (!serial.open(QIODevice::WriteOnly))
-                return;
-            serial.write("01\n");
-            serial.close();
-            if (!run({ "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
-                       "-subj", "/CN=" + host, "-addext", names })
-                || !run({ "ca", "-batch", "-config", conf, "-selfsign", "-keyfile", key, "-in", csr,
-                          "-out", cert, "-startdate", "20200101000000Z", "-enddate",
-                          "20200201000000Z" }))
-                return;
-        } else if (!run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                          cert, "-days", "30", "-subj", "/CN=" + host, "-addext", names })) {
-            return;
-        }
-        QFile keyFile(key);
-        QFile certFile(cert);
-        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
-            return;
-        m_key = QSslKey(keyFile.readAll(), QSsl::Rsa);
-        const QList<QSslCertificate> certs = QSslCertificate::fromData(certFile.readAll());
-        if (!certs.isEmpty())
-            m_certificate = certs.constFirst();
-    }
-
-    bool isValid() const { return !m_key.isNull() && !m_certificate.isNull(); }
-    const QSslKey &key() const { return m_key; }
-    const QSslCertificate &certificate() const { return m_certificate; }
-
-private:
-    static bool run(const QStringList &arguments)
-    {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), arguments);
-        if (!openssl.waitForFinished(60000)) {
-            qWarning("openssl did not finish");
-            return false;
-        }
-        if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-            qWarning("openssl %s: %s", qPrintable(arguments.constFirst()),
-                     openssl.readAllStandardError().constData());
-            return false;
-        }
-        return true;
-    }
-
-    QTemporaryDir m_dir;
-    QSslKey m_key;
-    QSslCertificate m_certificate;
 };
 
 class WebServer : public QObject

@@ -26,82 +26,35 @@ using Download = QWebEngineDownloadRequest;
 
 namespace {
 
-// Why a download failed, in words, from the engine's interrupt reason (its values
-// include some that QWebEngineDownloadRequest does not name).
-QString downloadFailureText(int reason)
+// The failure texts go by the engine's numbers, which core keeps without the engine.
+constexpr bool same(Download::DownloadInterruptReason engine, DownloadInterrupt::Reason core)
 {
-    switch (reason) {
-    case Download::FileFailed:
-        return QStringLiteral("не удалось записать файл");
-    case Download::FileAccessDenied:
-        return QStringLiteral("нет прав на запись в эту папку");
-    case Download::FileNoSpace:
-        return QStringLiteral("на диске нет места");
-    case Download::FileNameTooLong:
-        return QStringLiteral("слишком длинное имя файла");
-    case Download::FileTooLarge:
-        return QStringLiteral("файл слишком велик для этого диска");
-    case Download::FileVirusInfected:
-        return QStringLiteral("в файле найден вирус");
-    case Download::FileTransientError:
-        return QStringLiteral("временная ошибка записи, попробуйте ещё раз");
-    case Download::FileBlocked:
-        return QStringLiteral("загрузка файла запрещена");
-    case Download::FileSecurityCheckFailed:
-        return QStringLiteral("файл не прошёл проверку безопасности");
-    case Download::FileTooShort:
-        return QStringLiteral("файл короче, чем ожидалось");
-    case Download::FileHashMismatch:
-        return QStringLiteral("файл пришёл искажённым");
-    case Download::NetworkFailed:
-        return QStringLiteral("сбой сети");
-    case Download::NetworkTimeout:
-        return QStringLiteral("сеть не отвечает");
-    case Download::NetworkDisconnected:
-        return QStringLiteral("нет связи с сетью");
-    case Download::NetworkServerDown:
-        return QStringLiteral("сервер недоступен");
-    case Download::NetworkInvalidRequest:
-        return QStringLiteral("недопустимый запрос");
-    case Download::ServerFailed:
-        return QStringLiteral("ошибка сервера");
-    case 31: // the server cannot resume the file from where it broke off
-        return QStringLiteral("сервер не может продолжить загрузку с места обрыва");
-    case Download::ServerBadContent:
-        return QStringLiteral("на сервере нет такого файла");
-    case Download::ServerUnauthorized:
-        return QStringLiteral("сервер требует входа");
-    case Download::ServerCertProblem:
-        return QStringLiteral("ошибка сертификата сервера");
-    case Download::ServerForbidden:
-        return QStringLiteral("сервер отказал в доступе");
-    case Download::ServerUnreachable:
-        return QStringLiteral("сервер не найден");
-    case 38: // the body ended before its length
-        return QStringLiteral("сервер передал файл не полностью");
-    case 39: // a redirect to another site
-        return QStringLiteral("сервер перенаправил загрузку на другой сайт");
-    case Download::UserCanceled:
-        return QStringLiteral("отменено");
-    case 41: // the program ended
-        return QStringLiteral("программа закрыта");
-    case 50:
-        return QStringLiteral("сбой программы");
-    default:
-        return QStringLiteral("неизвестная ошибка");
-    }
+    return int(engine) == int(core);
 }
-
-// The names the engine may write a file under until it is whole: "<target>.download",
-// or, beside leftovers of that name, the first free "<target> (N).download" (it tries up
-// to 100); it may move to another of them each time it restarts the download.
-QStringList partialFileNames(const QString &target)
-{
-    QStringList names { target + QStringLiteral(".download") };
-    for (int n = 1; n <= 100; ++n)
-        names << target + QStringLiteral(" (%1).download").arg(n);
-    return names;
-}
+static_assert(same(Download::NoReason, DownloadInterrupt::NoReason));
+static_assert(same(Download::FileFailed, DownloadInterrupt::FileFailed));
+static_assert(same(Download::FileAccessDenied, DownloadInterrupt::FileAccessDenied));
+static_assert(same(Download::FileNoSpace, DownloadInterrupt::FileNoSpace));
+static_assert(same(Download::FileNameTooLong, DownloadInterrupt::FileNameTooLong));
+static_assert(same(Download::FileTooLarge, DownloadInterrupt::FileTooLarge));
+static_assert(same(Download::FileVirusInfected, DownloadInterrupt::FileVirusInfected));
+static_assert(same(Download::FileTransientError, DownloadInterrupt::FileTransientError));
+static_assert(same(Download::FileBlocked, DownloadInterrupt::FileBlocked));
+static_assert(same(Download::FileSecurityCheckFailed, DownloadInterrupt::FileSecurityCheckFailed));
+static_assert(same(Download::FileTooShort, DownloadInterrupt::FileTooShort));
+static_assert(same(Download::FileHashMismatch, DownloadInterrupt::FileHashMismatch));
+static_assert(same(Download::NetworkFailed, DownloadInterrupt::NetworkFailed));
+static_assert(same(Download::NetworkTimeout, DownloadInterrupt::NetworkTimeout));
+static_assert(same(Download::NetworkDisconnected, DownloadInterrupt::NetworkDisconnected));
+static_assert(same(Download::NetworkServerDown, DownloadInterrupt::NetworkServerDown));
+static_assert(same(Download::NetworkInvalidRequest, DownloadInterrupt::NetworkInvalidRequest));
+static_assert(same(Download::ServerFailed, DownloadInterrupt::ServerFailed));
+static_assert(same(Download::ServerBadContent, DownloadInterrupt::ServerBadContent));
+static_assert(same(Download::ServerUnauthorized, DownloadInterrupt::ServerUnauthorized));
+static_assert(same(Download::ServerCertProblem, DownloadInterrupt::ServerCertProblem));
+static_assert(same(Download::ServerForbidden, DownloadInterrupt::ServerForbidden));
+static_assert(same(Download::ServerUnreachable, DownloadInterrupt::ServerUnreachable));
+static_assert(same(Download::UserCanceled, DownloadInterrupt::UserCanceled));
 
 QStringList existing(const QStringList &names)
 {
@@ -123,7 +76,7 @@ public:
         setObjectName(QStringLiteral("DownloadRow"));
         m_target = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
         // What is there already was left by someone else, and stays.
-        m_leftovers = existing(partialFileNames(m_target));
+        m_leftovers = existing(partialDownloadNames(m_target));
 
         auto *grid = new QGridLayout(this);
         grid->setContentsMargins(6, 4, 6, 4);
@@ -234,7 +187,7 @@ private:
 
     void removePartial()
     {
-        for (const QString &name : existing(partialFileNames(m_target))) {
+        for (const QString &name : existing(partialDownloadNames(m_target))) {
             if (!m_leftovers.contains(name))
                 QFile::remove(name);
         }

@@ -1,0 +1,145 @@
+#include "page/asks/pagepermissions.h"
+
+#include "browser/permissionmemory.h"
+#include "browser/webpage.h"
+#include "core/address.h"
+#include "page/asks/pagequestions.h"
+
+#include <optional>
+
+namespace kelvane {
+namespace {
+
+QString siteText(const QUrl &origin)
+{
+    return siteOf(origin).toDisplayString();
+}
+
+QString featureText(QWebEnginePage::Feature feature)
+{
+    switch (feature) {
+    case QWebEnginePage::Geolocation:
+        return QStringLiteral("знать, где вы находитесь");
+    case QWebEnginePage::Notifications:
+        return QStringLiteral("показывать уведомления");
+    case QWebEnginePage::MediaAudioCapture:
+        return QStringLiteral("пользоваться микрофоном");
+    case QWebEnginePage::MediaVideoCapture:
+        return QStringLiteral("пользоваться камерой");
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return QStringLiteral("пользоваться камерой и микрофоном");
+    case QWebEnginePage::DesktopVideoCapture:
+        return QStringLiteral("видеть всё, что показывает ваш экран");
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return QStringLiteral("видеть всё, что показывает ваш экран, и слышать звук компьютера");
+    case QWebEnginePage::MouseLock:
+        return QStringLiteral("спрятать указатель мыши и забрать его себе");
+    }
+    return QStringLiteral("получить доступ, которого нет у обычной страницы");
+}
+
+} // namespace
+
+PagePermissions::PagePermissions(WebPage *page, PageQuestions *questions, PermissionMemory *memory,
+                                 QObject *parent)
+    : QObject(parent), m_page(page), m_questions(questions), m_memory(memory)
+{
+    // A request is answered at once from the memory, or once the user has.
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            &PagePermissions::permissionRequested);
+    connect(page, &QWebEnginePage::featurePermissionRequestCanceled, this,
+            &PagePermissions::permissionCanceled);
+    if (memory)
+        connect(memory, &PermissionMemory::answered, this, &PagePermissions::answerPermission);
+}
+
+void PagePermissions::permissionRequested(const QUrl &origin, QWebEnginePage::Feature feature)
+{
+    if (!m_page)
+        return;
+    const std::optional<bool> remembered =
+        m_memory ? m_memory->answer(origin, feature) : std::nullopt;
+    if (remembered) {
+        m_page->setFeaturePermission(origin, feature,
+                                     *remembered ? QWebEnginePage::PermissionGrantedByUser
+                                                 : QWebEnginePage::PermissionDeniedByUser);
+        return;
+    }
+    // The same question again while it is open is answered with it.
+    for (Permission &open : m_permissions) {
+        if (PermissionMemory::keyOf(open.origin, open.feature)
+            == PermissionMemory::keyOf(origin, feature)) {
+            ++open.waiting;
+            return;
+        }
+    }
+    if (!m_questions) {
+        m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+        return;
+    }
+    Question question;
+    question.kind = QStringLiteral("permission");
+    question.title = QStringLiteral("Разрешение для сайта");
+    question.site = siteText(origin);
+    question.text = QStringLiteral("Этот сайт просит разрешения %1.\nОтвет будет действовать "
+                                   "для этого сайта до конца работы Kelvane.")
+                        .arg(featureText(feature));
+    // Enter refuses: a key meant for the page grants nothing.
+    question.buttons = { QStringLiteral("Запретить"), QStringLiteral("Разрешить") };
+    question.cancel = 0;
+    QPointer<PagePermissions> self(this);
+    const int id = m_questions->offer(question, [self, origin, feature](const Answer &answer) {
+        if (!self)
+            return;
+        if (answer.closed) {
+            // The window went: no to what it asked, and nothing remembered.
+            self->answerPermission(origin, feature, false);
+            return;
+        }
+        const bool allowed = answer.button == 1;
+        // Every window's open question of the same is answered through the memory, this
+        // one's too.
+        if (self->m_memory)
+            self->m_memory->remember(origin, feature, allowed);
+        else
+            self->answerPermission(origin, feature, allowed);
+    });
+    m_permissions.append({ origin, feature, id, 1 });
+}
+
+void PagePermissions::answerPermission(const QUrl &origin, QWebEnginePage::Feature feature,
+                                       bool allowed)
+{
+    for (qsizetype i = 0; i < m_permissions.size(); ++i) {
+        const Permission open = m_permissions[i];
+        if (PermissionMemory::keyOf(open.origin, open.feature)
+            != PermissionMemory::keyOf(origin, feature))
+            continue;
+        m_permissions.removeAt(i);
+        if (m_page) {
+            for (int n = 0; n < open.waiting; ++n)
+                m_page->setFeaturePermission(open.origin, open.feature,
+                                             allowed ? QWebEnginePage::PermissionGrantedByUser
+                                                     : QWebEnginePage::PermissionDeniedByUser);
+        }
+        // Answered elsewhere: its own question goes too, with nothing more to do.
+        if (m_questions)
+            m_questions->cancel(open.question);
+        return;
+    }
+}
+
+void PagePermissions::permissionCanceled(const QUrl &origin, QWebEnginePage::Feature feature)
+{
+    for (qsizetype i = 0; i < m_permissions.size(); ++i) {
+        if (PermissionMemory::keyOf(m_permissions[i].origin, m_permissions[i].feature)
+            != PermissionMemory::keyOf(origin, feature))
+            continue;
+        const int question = m_permissions.takeAt(i).question;
+        if (m_questions)
+            m_questions->cancel(question);
+        return;
+    }
+}
+
+} // namespace kelvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace kelvane {
+
+class PageQuestions;
+class PermissionMemory;
+class WebPage;
+
+// What a site asks to be allowed (where the user is, notifications, the microphone, ...):
+// asked once per site and feature, and answered from then on, in every page window, by
+// what the memory keeps.
+class PagePermissions : public QObject
+{
+    Q_OBJECT
+
+public:
+    PagePermissions(WebPage *page, PageQuestions *questions, PermissionMemory *memory,
+                    QObject *parent);
+
+private:
+    struct Permission
+    {
+        QUrl origin;
+        QWebEnginePage::Feature feature;
+        int question = 0;
+        int waiting = 0; // requests the engine has made that the answer goes to
+    };
+
+    void permissionRequested(const QUrl &origin, QWebEnginePage::Feature feature);
+    void permissionCanceled(const QUrl &origin, QWebEnginePage::Feature feature);
+    void answerPermission(const QUrl &origin, QWebEnginePage::Feature feature, bool allowed);
+
+    QPointer<WebPage> m_page;
+    QPointer<PageQuestions> m_questions;
+    QPointer<PermissionMemory> m_memory;
+    QList<Permission> m_permissions;
+};
+
+} // namespace kelvane
