@@ -10,6 +10,7 @@
 #include "page/window/pagewindow.h"
 
 #include "support/memory.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 
 #include <QAction>
@@ -267,8 +268,7 @@ void TestSoak::programStillAnswers()
     QTRY_VERIFY(m_second.isNull());
 
     // A new window, by the command a user gives, shows the bookmarks and browses.
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    auto *window = qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
+    TMDIChild *window = newPage(frame());
     QVERIFY(window && window != m_first);
     QCOMPARE(window->windowTitle(), QStringLiteral("Kelvane 2"));
     QCOMPARE(LineList::joinLines(window->bookmarks().lines()), m_expectedBookmarks);

@@ -2,12 +2,13 @@
 #include "browser/webpage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/window/pagewindow.h"
 #include "page/asks/pagequestions.h"
+#include "page/window/pagewindow.h"
 
 #include "support/child.h"
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -174,8 +175,7 @@ const ChildRole quitRole("quit while a dialog waits", [](const QJsonObject &) {
         Program program { QByteArray() };
         if (!program.start())
             return QJsonObject { { "error", "the frame never became active" } };
-        program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-        auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
+        TMDIChild *page = newPage(program.frame());
         if (!typeAddress(page, server.url(QStringLiteral("blank")), engineTimeout))
             return QJsonObject { { "error", "the page did not load" } };
         bool asked = false;
@@ -228,7 +228,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
     bool open(TMDIChild *page, const QString &path);
 
     std::unique_ptr<Program> m_program;
@@ -249,12 +248,6 @@ void TestDialogs::cleanup()
 {
     m_program.reset();
     m_server.reset();
-}
-
-TMDIChild *TestDialogs::newPage()
-{
-    child<QAction>(&frame(), "FileNew1")->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
 }
 
 bool TestDialogs::open(TMDIChild *page, const QString &path)
@@ -335,7 +328,7 @@ void TestDialogs::pageDialogs()
     QFETCH(QString, answer);
     QFETCH(QString, result);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("blank")));
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
     QuestionAnswerer answerer([&](QWidget *panel, int) { act(panel, answer); });
@@ -393,7 +386,7 @@ void TestDialogs::siteShown()
             .replace(QLatin1String("%f"), file);
     };
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QuestionAnswerer answerer(
         [](QWidget *panel, int) { act(panel, QStringLiteral("key:Return")); });
     QVERIFY(typeAddress(page, expand(address), engineTimeout));
@@ -406,7 +399,7 @@ void TestDialogs::siteShown()
 // the page's area.
 void TestDialogs::longTextKeepsTheButtonsInSight()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("blank")));
     QRect button;
     QRect area;
@@ -441,7 +434,7 @@ void TestDialogs::longTextKeepsTheButtonsInSight()
 // window's page loads once the question is gone.)
 void TestDialogs::loopingPageLeavesTheProgramFree()
 {
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
     QPointer<TMDIChild> watchOne(one);
     QPointer<TMDIChild> two;
@@ -517,8 +510,8 @@ void TestDialogs::nestedInTwoWindows()
 {
     QFETCH(bool, firstAnsweredFirst);
 
-    TMDIChild *one = newPage();
-    TMDIChild *two = newPage();
+    TMDIChild *one = newPage(frame());
+    TMDIChild *two = newPage(frame());
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
     const auto question = [](const QString &text) {
         Question q;
@@ -592,9 +585,9 @@ void TestDialogs::closingWhileADialogWaits()
 {
     QFETCH(int, other);
 
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
-    TMDIChild *two = other ? newPage() : nullptr;
+    TMDIChild *two = other ? newPage(frame()) : nullptr;
     QPointer<TMDIChild> watch(one);
     Question question;
     question.kind = QStringLiteral("test");
@@ -663,7 +656,7 @@ void TestDialogs::closingWhileADialogWaits()
     QCOMPARE(goneWhileTheOtherWaited, other == 2);
     QCOMPARE(answerer.count(), other ? 2 : 1);
     // The program goes on.
-    TMDIChild *next = newPage();
+    TMDIChild *next = newPage(frame());
     QVERIFY(open(next, QStringLiteral("alert")));
     QTRY_COMPARE(answerer.count(), other ? 3 : 2);
     QCOMPARE(answerer.seen().constLast().window.data(), next);
@@ -687,7 +680,7 @@ void TestDialogs::quitWhileADialogWaits()
 // unshown, for that document and window only.
 void TestDialogs::forbidFurtherDialogs()
 {
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
     QuestionAnswerer answerer([](QWidget *panel, int index) {
         act(panel, QLatin1String(index == 1 ? "tick;click:OK" : "key:Return"));
@@ -719,7 +712,7 @@ void TestDialogs::forbidFurtherDialogs()
     QCOMPARE(answerer.count(), 2);
 
     // Another window of the same site asks as ever.
-    TMDIChild *two = newPage();
+    TMDIChild *two = newPage(frame());
     QVERIFY(open(two, QStringLiteral("blank")));
     run(two, QStringLiteral("alert('другое окно'); document.title = 'two asked'"));
     QTRY_COMPARE_WITH_TIMEOUT(title(two), QStringLiteral("two asked"), engineTimeout);
@@ -760,7 +753,7 @@ void TestDialogs::leavePage()
     QFETCH(QString, answer);
     QFETCH(bool, leaves);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("leave")));
     QuestionAnswerer answerer([&](QWidget *panel, int index) {
         if (forbidFirst)
@@ -850,7 +843,7 @@ void TestDialogs::login()
     QFETCH(QString, result);
     QFETCH(QList<QByteArray>, authorizations);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     // Through the proxy to a host that exists nowhere: only the loopback server answers,
     // a proxy of its own each time, so that the engine keeps no login from before. The
     // engine takes a new proxy for the requests after the one that finds it changed.

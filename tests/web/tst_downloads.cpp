@@ -5,6 +5,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -276,6 +277,7 @@ private Q_SLOTS:
     void unwritableFolderSaysWhy();
 
 private:
+    // A page window alone, whose downloads show in the test's downloads window.
     TMDIChild *newPage();
     // Starts the slow download in a new page window and saves it as Downloads/slow.bin;
     // false when its first 1024 bytes never came.
@@ -283,7 +285,7 @@ private:
 
     WebServer m_server;
     std::unique_ptr<kelvane::DownloadsWindow> m_downloads;
-    QList<QPointer<TMDIChild>> m_pages;
+    LonePages m_pages;
 };
 
 void TestDownloads::initTestCase()
@@ -308,8 +310,6 @@ void TestDownloads::init()
 
 void TestDownloads::cleanup()
 {
-    for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
-        delete page;
     m_pages.clear();
     // As at the end of the program: what still runs is cancelled.
     m_downloads.reset();
@@ -321,11 +321,7 @@ TMDIChild *TestDownloads::newPage()
 {
     PageContext context;
     context.downloads = [this] { return m_downloads.get(); };
-    auto *page = new TMDIChild(context);
-    page->resize(600, 400);
-    page->show();
-    m_pages << page;
-    return page;
+    return m_pages.newPage(context);
 }
 
 bool TestDownloads::startSlow(qint64 total, ModalAnswerer &answerer)
@@ -525,7 +521,7 @@ void TestDownloads::progressAndCompletion()
     QCOMPARE(m_downloads->windowTitle(), QStringLiteral("Загрузки"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
-    QPointer<TMDIChild> page = m_pages.constFirst();
+    QPointer<TMDIChild> page = m_pages.pages().constFirst();
     page->close();
     QTRY_VERIFY(!page);
     m_server.finishHeld(QByteArray(1024, 't'));

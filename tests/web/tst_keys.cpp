@@ -8,6 +8,7 @@
 
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/webserver.h"
 #include "support/widgets.h"
@@ -108,7 +109,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
     // A new page window showing path from the server, the focus in the page.
     TMDIChild *openInPage(const QByteArray &path);
 
@@ -131,15 +131,9 @@ void TestKeys::cleanup()
     m_server.reset();
 }
 
-TMDIChild *TestKeys::newPage()
-{
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
-}
-
 TMDIChild *TestKeys::openInPage(const QByteArray &path)
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     if (!typeAddress(page, m_server->url(QString::fromLatin1(path)), engineTimeout))
         return nullptr;
     QWebEngineView *view = page->browser()->view();
@@ -204,7 +198,7 @@ void TestKeys::hungPageLeavesTheKeys()
     m_server->route("hang", [](const Request &) {
         return Reply::html(keysPage("Hang", "on", "document.title = 'Stuck'; while (true) {}"));
     });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, m_server->url(QStringLiteral("hang")), engineTimeout));
     QWebEngineView *view = page->browser()->view();
     clickElement(view, QStringLiteral("go"));
@@ -615,7 +609,7 @@ void TestKeys::fullScreen()
 
 void TestKeys::closedWhileFullScreen()
 {
-    TMDIChild *other = newPage();
+    TMDIChild *other = newPage(frame());
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     const Qt::WindowStates frameState = frame().windowState();

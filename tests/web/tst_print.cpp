@@ -1,11 +1,12 @@
 #include "browser/webpage.h"
 #include "frame/application.h"
-#include "page/window/pagewindow.h"
 #include "page/files/pageprinter.h"
+#include "page/window/pagewindow.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -178,10 +179,11 @@ private Q_SLOTS:
     void suggestedName();
 
 private:
+    // A page window alone, showing path from the server once loaded (none when empty).
     TMDIChild *newPage(const QString &path);
 
     WebServer m_server;
-    QList<QPointer<TMDIChild>> m_pages;
+    LonePages m_pages;
 };
 
 void TestPrint::initTestCase()
@@ -199,18 +201,13 @@ void TestPrint::init()
 
 void TestPrint::cleanup()
 {
-    for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
-        delete page;
     m_pages.clear();
     limitFileSize(RLIM_INFINITY);
 }
 
 TMDIChild *TestPrint::newPage(const QString &path)
 {
-    auto *page = new TMDIChild(PageContext());
-    page->resize(700, 500);
-    page->show();
-    m_pages << page;
+    TMDIChild *page = m_pages.newPage(PageContext(), QSize(700, 500));
     if (!path.isEmpty()) {
         QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
         page->navigate(m_server.url(path));
