@@ -6,6 +6,7 @@
 #include "text/textwindow.h"
 #include "ui/messages.h"
 
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/pages.h"
@@ -80,7 +81,7 @@ public:
     explicit Modals(const QString &fileName = QString())
         : m_answerer({}, [fileName](QWidget *modal) {
               if (auto *dialog = qobject_cast<QFileDialog *>(modal))
-                  dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+                  fileNameEdit(dialog)->setText(fileName);
               QTest::keyClick(modal, Qt::Key_Return);
           })
     {
@@ -313,7 +314,7 @@ void TestPage::openFromDisk()
     ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        fileNameEdit(d)->setText(path);
     }) });
     connect(frame().clientArea(), &QMdiArea::subWindowActivated, this, [&](QMdiSubWindow *w) {
         if (w && titleWhenCreated.isEmpty())
@@ -350,7 +351,7 @@ void TestPage::openNameThatIsNoFile()
         ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
             d->setDirectory(m_program->dir());
-            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            fileNameEdit(d)->setText(name);
         }) });
         frame().findChild<QAction *>(QStringLiteral("FileOpen1"))->trigger();
     }

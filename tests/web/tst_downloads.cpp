@@ -3,6 +3,7 @@
 #include "page/files/downloadswindow.h"
 #include "page/window/pagewindow.h"
 #include "support/child.h"
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/pagewindows.h"
@@ -81,71 +82,6 @@ void removeTree(const QString &path)
         QDir(path).removeRecursively();
     else
         QFile::remove(path);
-}
-
-// What the save dialog offered, as the user saw it.
-struct Offered
-{
-    QString title;
-    QString folder;
-    QString name;
-    QWidget *parent = nullptr;
-};
-
-// Types text into the box key by key, as the user does: the file dialog follows typing
-// into its name box when that has the focus, not a text set in it. (QTest::keyClicks
-// takes Latin letters only.)
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(edit->window()));
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    typeKeys(edit, text);
-}
-
-QLineEdit *nameEdit(QWidget *modal)
-{
-    return modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-Offered offeredBy(QWidget *modal)
-{
-    Offered offered;
-    auto *dialog = qobject_cast<QFileDialog *>(modal);
-    if (!dialog)
-        return offered;
-    offered.title = dialog->windowTitle();
-    offered.folder = dialog->directory().absolutePath();
-    offered.name = nameEdit(dialog) ? nameEdit(dialog)->text() : QStringLiteral("(no name box)");
-    offered.parent = dialog->parentWidget();
-    return offered;
-}
-
-// Answers a save dialog: keeps what it offered, then saves as name (what it offered when
-// empty), as Enter in the name box does; any other modal is closed.
-ModalAnswerer::Answer saveAs(QList<Offered> *seen, const QString &name = QString())
-{
-    return [seen, name](QWidget *modal) {
-        QLineEdit *edit = nameEdit(modal);
-        if (!qobject_cast<QFileDialog *>(modal) || !edit) {
-            ModalAnswerer::close()(modal);
-            return;
-        }
-        seen->append(offeredBy(modal));
-        if (!name.isEmpty())
-            type(edit, name);
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
-}
-
-// Answers a save dialog with its cancel.
-ModalAnswerer::Answer cancelSave(QList<Offered> *seen)
-{
-    return [seen](QWidget *modal) {
-        seen->append(offeredBy(modal));
-        ModalAnswerer::close()(modal);
-    };
 }
 
 // A row of the downloads window, as the user reads it.
@@ -364,7 +300,7 @@ void TestDownloads::hostileNames()
 {
     QFETCH(QString, suggested);
     QFETCH(QString, offered);
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     TMDIChild *page = newPage();
     page->navigate(fileUrl(m_server, suggested));
@@ -422,7 +358,7 @@ void TestDownloads::startFolder()
     QDir::setCurrent(current.path());
     const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
 
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ cancelSave(&seen) });
     newPage();
     TMDIChild *page = newPage();
@@ -463,14 +399,14 @@ void TestDownloads::replaceAsksFirst()
     bool backInDialog = false;
     ModalAnswerer answerer({
         [&](QWidget *dialog) {
-            QLineEdit *edit = nameEdit(dialog);
+            QLineEdit *edit = fileNameEdit(dialog);
             QVERIFY(edit);
             QCOMPARE(edit->text(), QStringLiteral("data.bin"));
             QTest::keyClick(edit, Qt::Key_Return);
             // The box has been answered by now.
             backInDialog = dialog->isVisible();
             if (backInDialog) {
-                type(edit, QStringLiteral("другое.bin"));
+                typeFileName(edit, QStringLiteral("другое.bin"));
                 QTest::keyClick(edit, Qt::Key_Return);
             }
         },
@@ -504,7 +440,7 @@ void TestDownloads::replaceAsksFirst()
 // that started it has closed, and says when it is done.
 void TestDownloads::progressAndCompletion()
 {
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     QVERIFY(startSlow(2048, answerer));
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()),
@@ -553,7 +489,7 @@ void TestDownloads::cancelRemovesPartialFile()
         QVERIFY(QDir().mkpath(downloadDir()));
         QVERIFY(writeFile(target, "old"));
     }
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     // The replace question, when it comes, is answered "Да".
     ModalAnswerer answerer({ saveAs(&seen) }, ModalAnswerer::click(QMessageBox::Yes));
     QVERIFY(startSlow(1 << 20, answerer));
@@ -604,7 +540,7 @@ void TestDownloads::failureSaysWhy()
         QVERIFY(QDir().mkpath(downloadDir()));
         QVERIFY(writeFile(QDir(downloadDir()).filePath(leftover), "leftover"));
     }
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     if (how == QLatin1String("full")) {
         QVERIFY(startSlow(1 << 20, answerer));
@@ -641,7 +577,7 @@ void TestDownloads::severalDownloads_data()
 void TestDownloads::severalDownloads()
 {
     QFETCH(bool, allow);
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) }, cancelSave(&seen));
     TMDIChild *page = newPage();
     // How each download stood once the program had answered it, in order.
@@ -690,7 +626,7 @@ void TestDownloads::severalDownloads()
     for (qsizetype i = 1; i < states.size(); ++i)
         QCOMPARE(states[i], State::DownloadCancelled);
     QStringList names;
-    for (const Offered &offered : std::as_const(seen))
+    for (const OfferedSave &offered : std::as_const(seen))
         names << offered.name;
     // Allowed, the test's user cancels each in its save dialog.
     if (allow)
@@ -719,7 +655,7 @@ const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonO
         Program program(QByteArray("showcaptions=1\r\n"));
         if (!program.start())
             return QJsonObject { { "error", "the frame never became active" } };
-        QList<Offered> seen;
+        QList<OfferedSave> seen;
         ModalAnswerer answerer({ saveAs(&seen) });
         TMDIChild *page = program.frame().newPageWindow();
         page->navigate(server.url(QStringLiteral("slow?total=1048576")));
@@ -774,7 +710,7 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
     kelvane::DownloadsWindow downloads;
     PageContext context;
     context.downloads = [&downloads] { return &downloads; };
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });
     auto page = std::make_unique<TMDIChild>(context);
     page->show();
