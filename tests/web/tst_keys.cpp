@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 #include <QWindow>
@@ -73,6 +74,27 @@ bool focusPage(TMDIChild *page)
     view->setFocus(Qt::MouseFocusReason);
     return waitFor([view] { return QApplication::focusWidget() == view->focusProxy(); });
 }
+
+// Started once the page has seen a key: over when the time the page has to answer it is,
+// and so after the program's own timer for that key, made as this one is but earlier.
+// Only then can nothing more come of the key: that it never does is no event.
+class AnswerTime
+{
+public:
+    AnswerTime()
+    {
+        QTimer::singleShot(PageKeys::answerTime, &m_context, [this] { m_over = true; });
+    }
+
+    bool waitOut()
+    {
+        return waitFor([this] { return m_over; }, PageKeys::answerTime + engineTimeout);
+    }
+
+private:
+    QObject m_context;
+    bool m_over = false;
+};
 
 } // namespace
 
@@ -175,9 +197,10 @@ void TestKeys::pageHasTheKeyFirst()
                                  .toStringList()
                                  .contains(QLatin1String("Ctrl+") + letter),
                              engineTimeout);
+    AnswerTime answerTime;
     if (cancelled) {
         // The page has answered; nothing may come of the key even once it could be late.
-        QTest::qWait(PageKeys::answerTime * 2);
+        QVERIFY(answerTime.waitOut());
         QVERIFY(answerer.flush());
         QCOMPARE(answerer.names(), QStringList());
         QCOMPARE(frame().pageWindowCount(), 1);
@@ -188,7 +211,7 @@ void TestKeys::pageHasTheKeyFirst()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
         // Once only, even after the time a page has to answer.
-        QTest::qWait(PageKeys::answerTime * 2);
+        QVERIFY(answerTime.waitOut());
         QCOMPARE(frame().pageWindowCount(), 2);
     }
 }
@@ -247,7 +270,7 @@ void TestKeys::newSurfaceIsFollowed()
     QTRY_VERIFY_WITH_TIMEOUT(
         evaluate(page, QStringLiteral("seen")).toStringList().contains(QStringLiteral("Ctrl+o")),
         engineTimeout);
-    QTest::qWait(PageKeys::answerTime * 2);
+    QVERIFY(AnswerTime().waitOut());
     QVERIFY(answerer.flush());
     QCOMPARE(answerer.names(), QStringList());
     QVERIFY(focusPage(page));
