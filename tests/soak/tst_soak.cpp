@@ -81,14 +81,13 @@ Memory treePss()
     return memory;
 }
 
-// After windows close, the engine ends their renderers and frees memory a
-// little later; the figure is taken once that has had time to happen. No event
-// says when the engine has given its memory back, and nothing is asserted on the
-// figure, so this is a settling time rather than a wait for something to happen.
+// The figure once the engine has had time to give back what closed windows and earlier
+// pages held. The local pages share one render process, which no window's close ends, so
+// no process's end marks the moment; the figure is only printed.
 Memory settledPss()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(3000);
+    QTest::qWait(3000); // no event says when the engine has given its memory back
     return treePss();
 }
 

@@ -641,10 +641,15 @@ void TestText::completionListGoesWithTheDialog()
     command("N1")->trigger();
     QVERIFY(listShown);
     QCOMPARE(readFile(path("in.html")), QByteArray("x"));
-    QTest::qWait(200);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible() || window->windowType() != Qt::Popup,
-                 window->metaObject()->className());
+    // The dialog's completion list goes with it.
+    const auto popupShown = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowType() == Qt::Popup)
+                return QString::fromLatin1(window->metaObject()->className());
+        }
+        return QString();
+    };
+    QTRY_COMPARE(popupShown(), QString());
 }
 
 void TestText::choosingFilterGivesItsExtension()

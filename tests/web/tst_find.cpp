@@ -415,7 +415,8 @@ void TestFind::fitsTheWindow()
     const QSize narrow = m_page->size();
     bar->open();
     QTRY_VERIFY(bar->isVisible());
-    QTest::qWait(50);
+    // Whatever the opening set going, a layout or a resize, has run by then.
+    QVERIFY(queuedHaveRun());
     QCOMPARE(m_page->size(), narrow);
 }
 

@@ -237,7 +237,10 @@ const ChildRole rootRole("root-without-sandbox", [](const QJsonObject &) {
     QComboBox *box = addressBox(first);
     box->setEditText(page);
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::qWait(500);
+    // Without the engine, the window has done all it does about the address once what
+    // the key queued has run.
+    if (!queuedHaveRun())
+        return QJsonObject { { "error", "what Enter queued never ran" } };
     report[QLatin1String("caption")] = first->windowTitle();
     first->findChild<QAction *>(QStringLiteral("N1"))->trigger();
     const auto *memo = program.windows()->Form2->findChild<QPlainTextEdit *>();
