@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -132,6 +133,36 @@ QString caption(const QString &address)
     return QLatin1String("Kelvane '") + shortened(address) + QLatin1Char('\'');
 }
 
+// Drags the bookmark panel's bar of page by dx and lets it go, or presses Escape first
+// (cancel). While it moves, a line follows the mouse, standing where the panel would end:
+// lineAt pixels from the panel's left.
+void dragSplitter(TMDIChild *page, int dx, int lineAt, bool cancel = false)
+{
+    auto *list = child<QListView>(page, "ListBox1");
+    auto *splitter = child<QWidget>(page, "Splitter1");
+    const int y = splitter->height() / 2;
+    const int before = list->width();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
+    // Let go whatever fails below, so that the next drag starts afresh.
+    const auto letGo =
+        qScopeGuard([&] { QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(3 + dx, y)); });
+    QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
+                     splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    // The panel keeps its width until the bar is let go.
+    auto *line = page->findChild<QWidget *>(QStringLiteral("SplitterLine"));
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->x() - list->x(), lineAt);
+    QCOMPARE(list->width(), before);
+    if (cancel) {
+        // Escape goes where a key would: to the widget that has the keyboard.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!line->isVisible());
+    }
+}
+
 } // namespace
 
 class TestPage : public QObject
@@ -177,6 +208,8 @@ private Q_SLOTS:
     void bookmarkRemoveAll();
     void bookmarkClicks();
     void bookmarkPanelToggle();
+    void splitterEdges_data();
+    void splitterEdges();
     void bookmarkAddFailure();
 
     void badInput_data();
@@ -1011,39 +1044,59 @@ void TestPage::bookmarkPanelToggle()
     toggle->trigger();
 
     // Dragging the bar sets the width on release; 30 or less collapses the panel.
-    const int y = splitter->height() / 2;
-    auto drag = [&](int dx, bool cancel) {
-        const int before = list->width();
-        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
-                         splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(splitter, &move);
-        // A line follows the mouse while the panel keeps its width.
-        auto *line = page->findChild<QWidget *>(QStringLiteral("SplitterLine"));
-        QVERIFY(line && line->isVisible());
-        const int proposed =
-            std::clamp(before + dx, 0, list->parentWidget()->width() - splitter->width() - 30);
-        QCOMPARE(line->x(), list->x() + (proposed <= 30 ? 0 : proposed));
-        QCOMPARE(list->width(), before);
-        if (cancel) {
-            // Escape goes where a key would: to the widget that has the keyboard.
-            QVERIFY(QApplication::focusWidget());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QVERIFY(!line->isVisible());
-        }
-        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(3 + dx, y));
-    };
-    drag(50, false);
+    dragSplitter(page, 50, 219);
     QCOMPARE(list->width(), 219);
-    drag(-100, true);
+    dragSplitter(page, -100, 119, true);
     QCOMPARE(list->width(), 219);
-    drag(-195, false);
+    dragSplitter(page, -195, 0);
     QCOMPARE(list->width(), 0);
     QVERIFY(list->isVisible());
     // The page always keeps 30 pixels.
-    drag(5000, false);
-    QCOMPARE(list->width(), list->parentWidget()->width() - splitter->width() - 30);
+    const int most = list->parentWidget()->width() - splitter->width() - 30;
+    dragSplitter(page, 5000, most);
+    QCOMPARE(list->width(), most);
+    QTRY_COMPARE(child<QWidget>(page, "WebBrowser1")->width(), 30);
+}
+
+void TestPage::splitterEdges_data()
+{
+    QTest::addColumn<bool>("panelSide"); // measured from the panel's left, else the window's right
+    QTest::addColumn<int>("dropped"); // how far from there the bar is let go
+    QTest::addColumn<int>("kept"); // the width that side has then
+
+    QTest::newRow("panel 29: collapsed") << true << 29 << 0;
+    QTest::newRow("panel 30: collapsed") << true << 30 << 0;
+    QTest::newRow("panel 31") << true << 31 << 31;
+    QTest::newRow("page 31") << false << 31 << 31;
+    QTest::newRow("page 30") << false << 30 << 30;
+    QTest::newRow("page 29: kept at 30") << false << 29 << 30;
+}
+
+// The bar let go at the very edges: a panel of 30 pixels or less collapses, one of 31 stays;
+// the page never gets less than 30.
+void TestPage::splitterEdges()
+{
+    QFETCH(bool, panelSide);
+    QFETCH(int, dropped);
+    QFETCH(int, kept);
+
+    TMDIChild *page = newPage(frame());
+    child<QAction>(page, "N5")->trigger();
+    auto *list = child<QListView>(page, "ListBox1");
+    auto *splitter = child<QWidget>(page, "Splitter1");
+    auto *browser = child<QWidget>(page, "WebBrowser1");
+    QVERIFY(list->isVisible() && splitter->isVisible());
+    const int right = list->parentWidget()->width();
+    const int at = panelSide ? list->x() + dropped : right - dropped - splitter->width();
+    const int panel = panelSide ? kept : right - splitter->width() - list->x() - kept;
+    dragSplitter(page, at - splitter->x(), panel);
+    if (panelSide) {
+        QCOMPARE(list->width(), kept);
+        QVERIFY(list->isVisible());
+    } else {
+        QCOMPARE(list->width(), panel);
+        QTRY_COMPARE(browser->width(), kept);
+    }
 }
 
 void TestPage::bookmarkAddFailure()
