@@ -213,6 +213,8 @@ private Q_SLOTS:
     void siteShown_data();
     void siteShown();
     void longTextKeepsTheButtonsInSight();
+    void longTextIsCut_data();
+    void longTextIsCut();
     void loopingPageLeavesTheProgramFree();
     void nestedInTwoWindows_data();
     void nestedInTwoWindows();
@@ -426,6 +428,31 @@ void TestDialogs::longTextKeepsTheButtonsInSight()
                             .arg(area.height())));
     QVERIFY(scrolls);
     QCOMPARE(answerer.count(), 1);
+}
+
+void TestDialogs::longTextIsCut_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("4,000 characters: whole") << 4000 << QString(4000, u'ж');
+    QTest::newRow("4,001 characters: the first 4,000 and an ellipsis")
+        << 4001 << QString(4000, u'ж') + QChar(0x2026);
+}
+
+// The question shows no more than the start of what a page hands it.
+void TestDialogs::longTextIsCut()
+{
+    QFETCH(int, length);
+    QFETCH(QString, shown);
+
+    TMDIChild *page = newPage(frame());
+    QVERIFY(open(page, QStringLiteral("blank")));
+    QuestionAnswerer answerer([](QWidget *panel, int) { act(panel, QStringLiteral("click:OK")); });
+    run(page, QStringLiteral("alert('ж'.repeat(%1)); document.title = 'read'").arg(length));
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("read"), engineTimeout);
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.seen().constFirst().text, shown);
 }
 
 // A page that asks again as soon as it is answered holds nothing but its own window: the
