@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QToolButton>
@@ -377,6 +378,10 @@ void TestProfile::unusableFolder()
     QTemporaryDir program;
     QVERIFY(program.isValid());
     QVERIFY(::chmod(QFile::encodeName(program.path()).constData(), 0755) == 0);
+    // Under a display the engine draws through Mesa, which keeps shaders in the user's cache
+    // folder: that is none of the program's writing.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    const auto mesa = qScopeGuard([] { qunsetenv("MESA_SHADER_CACHE_DISABLE"); });
     const ChildRun run = browseRole.run(
         { { "data", data }, { "cache", home.filePath(QStringLiteral("cache")) }, { "windows", 2 } },
         readOnly ? ChildUser::Nobody : ChildUser::Same, program.path());
