@@ -23,8 +23,8 @@ inline TMDIChild *newPage(TMainForm &frame)
     return qobject_cast<TMDIChild *>(frame.clientArea()->currentSubWindow());
 }
 
-// Page windows of a frame of none: each shown at its size, and gone with this object or
-// at clear(), whichever comes first.
+// Page windows in no frame: each shown at its size, and gone with this object or at
+// clear(), whichever comes first.
 class LonePages
 {
 public:
