@@ -17,6 +17,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/modals.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 
 #include <QAction>
@@ -138,8 +139,7 @@ const ChildRole pageWindowRole("page window", [](const QJsonObject &request) {
         ModalAnswerer::after([&](QWidget *modal) { early = describeModal(modal); }) });
     if (!program.start(QSize(800, 600)))
         return QJsonObject { { "error", "the frame never became active" } };
-    program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
+    TMDIChild *page = newPage(program.frame());
     report[QLatin1String("loaded")] = QJsonArray::fromStringList(bookmarksOf(page));
     unexpected.reset();
     if (!early.isEmpty())
@@ -444,11 +444,8 @@ void TestBookmarks::bookmarkFileIsADirectory()
     Program program(QByteArray("showcaptions=1\r\n"));
     QVERIFY(program.start());
     TMainForm &frame = program.frame();
-    QAction *create = frame.findChild<QAction *>(QStringLiteral("FileNew1"));
-    create->trigger();
-    auto *one = qobject_cast<TMDIChild *>(frame.clientArea()->currentSubWindow());
-    create->trigger();
-    auto *two = qobject_cast<TMDIChild *>(frame.clientArea()->currentSubWindow());
+    TMDIChild *one = newPage(frame);
+    TMDIChild *two = newPage(frame);
     QVERIFY(one && two && one != two);
     QCOMPARE(bookmarksOf(one), QStringList());
     QCOMPARE(shown, QStringList());

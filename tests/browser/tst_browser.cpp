@@ -4,13 +4,11 @@
 #include "core/failure.h"
 
 #include "support/pages.h"
+#include "support/webserver.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -27,6 +25,9 @@
 #include <unistd.h>
 
 using kelvane::test::clickElement;
+using kelvane::test::Reply;
+using kelvane::test::Request;
+using kelvane::test::WebServer;
 
 namespace {
 
@@ -38,93 +39,37 @@ QString fixture(const QString &name)
     return QStringLiteral(KELVANE_FIXTURES "/browser/") + name;
 }
 
-// A web server on the loopback interface only: fixture files by name, a
-// redirect, a link to an empty page, a download, an empty answer, a page that does not
-// finish until it is told and one never answered.
-class HttpServer : public QObject
+// The test's web server: the fixture files by name, a redirect, a link to an empty page,
+// a download, an empty answer, a page that does not finish until it is told and one never
+// answered.
+std::unique_ptr<WebServer> newServer()
 {
-public:
-    HttpServer()
-    {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            }
-        });
-    }
-
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()) + path;
-    }
-
-    int slowRequests() const { return m_held.size(); }
-
-private:
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &request = m_pending[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
-        m_pending.remove(socket);
-        serve(socket, words.size() > 1 ? words[1].mid(1) : QByteArray());
-    }
-
-    void serve(QTcpSocket *socket, const QByteArray &path)
-    {
-        if (path == "slow") {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p>Still coming");
-            m_held.append(socket);
-            return;
-        }
-        if (path == "silent") {
-            m_held.append(socket);
-            return;
-        }
-        if (path == "download") {
-            reply(socket, "200 OK",
-                  "Content-Type: application/octet-stream\r\n"
-                  "Content-Disposition: attachment; filename=\"data.bin\"\r\n",
-                  "payload");
-            return;
-        }
-        if (path == "empty") {
-            reply(socket, "204 No Content", QByteArray(), QByteArray());
-            return;
-        }
-        if (path == "redirect") {
-            reply(socket, "302 Found", "Location: /one.html\r\n", QByteArray());
-            return;
-        }
-        if (path == "to-blank") {
-            reply(socket, "200 OK", "Content-Type: text/html\r\n",
-                  "<a id=\"blank\" href=\"about:blank\" style=\"display: block; height: 40px\">"
-                  "Nothing</a>");
-            return;
-        }
-        QFile file(fixture(QString::fromLatin1(path)));
-        if (!path.contains('/') && file.open(QIODevice::ReadOnly))
-            reply(socket, "200 OK", "Content-Type: text/html; charset=utf-8\r\n", file.readAll());
-        else
-            reply(socket, "404 Not Found", "Content-Type: text/html\r\n", "<p>Not found");
-    }
-
-    static void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &headers,
-                      const QByteArray &body)
-    {
-        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_pending;
-    QList<QPointer<QTcpSocket>> m_held;
-};
+    auto server = std::make_unique<WebServer>();
+    server->serveFolder(fixture(QString()));
+    server->route("slow", [](const Request &) {
+        Reply reply = Reply::typed("text/html", "<p>Still coming");
+        reply.hold = true;
+        return reply;
+    });
+    server->route("silent", [](const Request &) {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    server->route("download", [](const Request &) {
+        return Reply::typed("application/octet-stream", "payload",
+                            "Content-Disposition: attachment; filename=\"data.bin\"\r\n");
+    });
+    server->route("empty", [](const Request &) { return Reply::empty("204 No Content"); });
+    server->route("redirect", [](const Request &) {
+        return Reply::empty("302 Found", "Location: /one.html\r\n");
+    });
+    server->route("to-blank", [](const Request &) {
+        return Reply::html("<a id=\"blank\" href=\"about:blank\" style=\"display: block; "
+                           "height: 40px\">Nothing</a>");
+    });
+    return server;
+}
 
 // What a browser reported, in order: "navigate <address>" ("frame <address>" for a
 // frame inside the page), "begin", "complete"; and apart, the addresses that the
@@ -218,7 +163,7 @@ private:
     kelvane::Browser m_browser;
     QTemporaryDir m_dir;
     QString m_work; // local pages
-    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<WebServer> m_server;
 };
 
 void TestBrowser::initTestCase()
@@ -233,7 +178,7 @@ void TestBrowser::initTestCase()
     // Whatever the engine saves on its own lands here, never in the user's folders.
     QVERIFY(root.mkpath(QStringLiteral("downloads")));
     kelvane::browserProfile()->setDownloadPath(root.filePath(QStringLiteral("downloads")));
-    m_server = std::make_unique<HttpServer>();
+    m_server = newServer();
 }
 
 void TestBrowser::navigateRefusesNoUrl_data()
@@ -470,9 +415,9 @@ void TestBrowser::stopEndsSlowPage()
 {
     auto browser = newBrowser();
     Recorder recorder(browser.get());
-    const int before = m_server->slowRequests();
+    const int before = m_server->held();
     browser->Navigate(m_server->url(QStringLiteral("slow")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->slowRequests(), before + 1, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->held(), before + 1, loadTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("begin")), 1, loadTimeout);
     QCOMPARE(recorder.count(QStringLiteral("complete")), 0);
 

@@ -61,7 +61,7 @@ LineList &filled(LineList &list, const QByteArrayList &lines)
 
 } // namespace
 
-class tst_Core : public QObject
+class TestCore : public QObject
 {
     Q_OBJECT
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void sandboxSwitch();
 };
 
-void tst_Core::initTestCase()
+void TestCore::initTestCase()
 {
     QVERIFY2(codepage::isAvailable(), "no Windows-1251 codec: every byte test below is moot");
 
@@ -135,7 +135,7 @@ void tst_Core::initTestCase()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
-void tst_Core::codepageRoundTripsEveryByte()
+void TestCore::codepageRoundTripsEveryByte()
 {
     QSet<QChar> seen;
     for (int b = 0; b < 256; ++b) {
@@ -152,7 +152,7 @@ void tst_Core::codepageRoundTripsEveryByte()
     QCOMPARE(codepage::decode("\xcf\xf0\xe8\xe2\xe5\xf2"), QStringLiteral("Привет"));
 }
 
-void tst_Core::codepageEncode_data()
+void TestCore::codepageEncode_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -171,14 +171,14 @@ void tst_Core::codepageEncode_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
 }
 
-void tst_Core::codepageEncode()
+void TestCore::codepageEncode()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(codepage::encode(text), bytes);
 }
 
-void tst_Core::codepageFoldsCyrillicCase()
+void TestCore::codepageFoldsCyrillicCase()
 {
     // А..Я at 0xC0..0xDF, а..я at 0xE0..0xFF.
     for (int i = 0; i < 32; ++i) {
@@ -196,7 +196,7 @@ void tst_Core::codepageFoldsCyrillicCase()
 
 // One table for the line-file rules: the bytes of a file, the lines they load as,
 // and the bytes the same list saves as.
-void tst_Core::load_data()
+void TestCore::load_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArrayList>("lines");
@@ -243,7 +243,7 @@ void tst_Core::load_data()
         << high + "\r\n" + cp(QStringLiteral("Закладки")) + "\r\n";
 }
 
-void tst_Core::load()
+void TestCore::load()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArrayList, lines);
@@ -267,7 +267,7 @@ void tst_Core::load()
     QCOMPARE(readFile(output), saved);
 }
 
-void tst_Core::loadFailure_data()
+void TestCore::loadFailure_data()
 {
     QTest::addColumn<QString>("name");
 
@@ -278,7 +278,7 @@ void tst_Core::loadFailure_data()
     QTest::newRow("named pipe") << QStringLiteral("fifo");
 }
 
-void tst_Core::loadFailure()
+void TestCore::loadFailure()
 {
     QFETCH(QString, name);
 
@@ -318,7 +318,7 @@ const ChildRole loadUnreadable("load unreadable", [](const QJsonObject &request)
 
 } // namespace
 
-void tst_Core::loadUnreadableFile()
+void TestCore::loadUnreadableFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -338,7 +338,7 @@ void tst_Core::loadUnreadableFile()
     QCOMPARE(run.report["first"].toString(), QStringLiteral("visible"));
 }
 
-void tst_Core::loadLargeFile()
+void TestCore::loadLargeFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -363,7 +363,7 @@ void tst_Core::loadLargeFile()
              "http://www.example.ru/catalogue/item?id=" + QByteArray::number(lines - 1));
 }
 
-void tst_Core::saveEmptyListTruncatesToZeroBytes()
+void TestCore::saveEmptyListTruncatesToZeroBytes()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -376,7 +376,7 @@ void tst_Core::saveEmptyListTruncatesToZeroBytes()
     QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("pages.kvn") });
 }
 
-void tst_Core::saveFailure_data()
+void TestCore::saveFailure_data()
 {
     QTest::addColumn<QString>("name");
 
@@ -385,7 +385,7 @@ void tst_Core::saveFailure_data()
     QTest::newRow("below a file") << QStringLiteral("file/pages.kvn");
 }
 
-void tst_Core::saveFailure()
+void TestCore::saveFailure()
 {
     QFETCH(QString, name);
 
@@ -404,7 +404,7 @@ void tst_Core::saveFailure()
     QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), QByteArray("kept\r\n"));
 }
 
-void tst_Core::saveFailsWhenTheDiskFills_data()
+void TestCore::saveFailsWhenTheDiskFills_data()
 {
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("limit");
@@ -430,7 +430,7 @@ const ChildRole saveLimited("save limited", [](const QJsonObject &request) {
 
 } // namespace
 
-void tst_Core::saveFailsWhenTheDiskFills()
+void TestCore::saveFailsWhenTheDiskFills()
 {
     QFETCH(int, lines);
     QFETCH(int, limit);
@@ -467,7 +467,7 @@ const ChildRole saveReadOnly("save read-only", [](const QJsonObject &request) {
 
 } // namespace
 
-void tst_Core::saveKeepsReadOnlyFile()
+void TestCore::saveKeepsReadOnlyFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -489,7 +489,7 @@ void tst_Core::saveKeepsReadOnlyFile()
              (QStringList { QStringLiteral("other.kvn"), QStringLiteral("pages.kvn") }));
 }
 
-void tst_Core::directWriteInReadOnlyFolder_data()
+void TestCore::directWriteInReadOnlyFolder_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("limit"); // 0: no file-size limit
@@ -527,7 +527,7 @@ const ChildRole writeInPlace("write in place", [](const QJsonObject &request) {
 
 // No temporary file can be made in a read-only folder, so the writable file in it is
 // written in place; a failed write must still leave the earlier text on disk.
-void tst_Core::directWriteInReadOnlyFolder()
+void TestCore::directWriteInReadOnlyFolder()
 {
     QFETCH(int, size);
     QFETCH(int, limit);
@@ -556,7 +556,7 @@ void tst_Core::directWriteInReadOnlyFolder()
     QCOMPARE(entriesOf(dir.path()), QStringList { QStringLiteral("notes.txt") });
 }
 
-void tst_Core::getOutOfBounds_data()
+void TestCore::getOutOfBounds_data()
 {
     QTest::addColumn<qsizetype>("index");
 
@@ -565,7 +565,7 @@ void tst_Core::getOutOfBounds_data()
     QTest::newRow("5") << qsizetype(5);
 }
 
-void tst_Core::getOutOfBounds()
+void TestCore::getOutOfBounds()
 {
     QFETCH(qsizetype, index);
 
@@ -576,7 +576,7 @@ void tst_Core::getOutOfBounds()
              QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-void tst_Core::remove_data()
+void TestCore::remove_data()
 {
     QTest::addColumn<qsizetype>("index");
     QTest::addColumn<QByteArrayList>("after");
@@ -587,7 +587,7 @@ void tst_Core::remove_data()
     QTest::newRow("count does nothing") << qsizetype(3) << QByteArrayList { "a", "b", "c" };
 }
 
-void tst_Core::remove()
+void TestCore::remove()
 {
     QFETCH(qsizetype, index);
     QFETCH(QByteArrayList, after);
@@ -598,7 +598,7 @@ void tst_Core::remove()
     QCOMPARE(list.lines(), after);
 }
 
-void tst_Core::capacity()
+void TestCore::capacity()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -615,7 +615,7 @@ void tst_Core::capacity()
     QCOMPARE(inserted.count(), 0);
 }
 
-void tst_Core::find_data()
+void TestCore::find_data()
 {
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArray>("text");
@@ -640,7 +640,7 @@ void tst_Core::find_data()
         << QByteArrayList { "A" } << cp(QStringLiteral("А")) << qsizetype(-1);
 }
 
-void tst_Core::find()
+void TestCore::find()
 {
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, text);
@@ -650,7 +650,7 @@ void tst_Core::find()
     QCOMPARE(filled(list, lines).find(text), index);
 }
 
-void tst_Core::valueOf_data()
+void TestCore::valueOf_data()
 {
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArray>("name");
@@ -681,7 +681,7 @@ void tst_Core::valueOf_data()
     QTest::newRow("empty list") << QByteArrayList() << QByteArray("homepage") << QByteArray();
 }
 
-void tst_Core::valueOf()
+void TestCore::valueOf()
 {
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, name);
@@ -693,7 +693,7 @@ void tst_Core::valueOf()
 
 // Russian collation puts Cyrillic before Latin, ignores case at this strength
 // and keeps е and ё apart.
-void tst_Core::sortedAdd_data()
+void TestCore::sortedAdd_data()
 {
     QTest::addColumn<QByteArrayList>("added");
     QTest::addColumn<QByteArrayList>("sorted");
@@ -725,7 +725,7 @@ void tst_Core::sortedAdd_data()
                                  << qsizetype(3);
 }
 
-void tst_Core::sortedAdd()
+void TestCore::sortedAdd()
 {
     QFETCH(QByteArrayList, added);
     QFETCH(QByteArrayList, sorted);
@@ -796,7 +796,7 @@ private:
 // The program sets Russian as its default locale, which a default-made collator would
 // follow: the bookmarks must keep the order of the user's own locale. The system locale
 // is read once, as a process starts, so each case runs in a child of its own.
-void tst_Core::sortOrderIsTheSystems_data()
+void TestCore::sortOrderIsTheSystems_data()
 {
     QTest::addColumn<QByteArray>("lang");
     QTest::addColumn<QByteArray>("all");
@@ -820,7 +820,7 @@ void tst_Core::sortOrderIsTheSystems_data()
         << QByteArray("ru_RU.UTF-8") << QByteArray() << QByteArray("C.UTF-8") << byCodePoint;
 }
 
-void tst_Core::sortOrderIsTheSystems()
+void TestCore::sortOrderIsTheSystems()
 {
     QFETCH(QByteArray, lang);
     QFETCH(QByteArray, all);
@@ -837,7 +837,7 @@ void tst_Core::sortOrderIsTheSystems()
 
 // The history and the bookmarks keep one line of each address: every line equal
 // to the new one, whatever its letter case, goes before it is added.
-void tst_Core::addReplacing_data()
+void TestCore::addReplacing_data()
 {
     QTest::addColumn<bool>("sorted");
     QTest::addColumn<QByteArrayList>("lines");
@@ -866,7 +866,7 @@ void tst_Core::addReplacing_data()
                                 << qsizetype(1);
 }
 
-void tst_Core::addReplacing()
+void TestCore::addReplacing()
 {
     QFETCH(bool, sorted);
     QFETCH(QByteArrayList, lines);
@@ -881,7 +881,7 @@ void tst_Core::addReplacing()
     QCOMPARE(list.lines(), after);
 }
 
-void tst_Core::sortedLoad_data()
+void TestCore::sortedLoad_data()
 {
     QTest::addColumn<QByteArrayList>("file");
     QTest::addColumn<QByteArrayList>("sorted");
@@ -900,7 +900,7 @@ void tst_Core::sortedLoad_data()
         << QByteArrayList { "b", "a", "b", "a" } << QByteArrayList { "a", "a", "b", "b" };
 }
 
-void tst_Core::sortedLoad()
+void TestCore::sortedLoad()
 {
     QFETCH(QByteArrayList, file);
     QFETCH(QByteArrayList, sorted);
@@ -918,7 +918,7 @@ void tst_Core::sortedLoad()
     QCOMPARE(list.lines(), sorted);
 }
 
-void tst_Core::sortedListSurvivesSaveAndLoad()
+void TestCore::sortedListSurvivesSaveAndLoad()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -939,7 +939,7 @@ void tst_Core::sortedListSurvivesSaveAndLoad()
     QCOMPARE(again.lines(), list.lines());
 }
 
-void tst_Core::modelFollowsTheList()
+void TestCore::modelFollowsTheList()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -983,7 +983,7 @@ void tst_Core::modelFollowsTheList()
     QCOMPARE(history.rowCount(), 0);
 }
 
-void tst_Core::sandboxSwitch_data()
+void TestCore::sandboxSwitch_data()
 {
     QTest::addColumn<bool>("variable");
     QTest::addColumn<QVariant>("flags"); // a string, or nothing when unset
@@ -1016,7 +1016,7 @@ void tst_Core::sandboxSwitch_data()
         << false << QVariant() << QStringList { self, QStringLiteral("no-sandbox") } << false;
 }
 
-void tst_Core::sandboxSwitch()
+void TestCore::sandboxSwitch()
 {
     QFETCH(bool, variable);
     QFETCH(QVariant, flags);
@@ -1027,5 +1027,5 @@ void tst_Core::sandboxSwitch()
     QCOMPARE(kelvane::sandboxSwitchedOff(variable, given, arguments), off);
 }
 
-QTEST_GUILESS_MAIN(tst_Core)
+QTEST_GUILESS_MAIN(TestCore)
 #include "tst_core.moc"

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include "support/child.h"
+#include "support/filedialogs.h"
 #include "support/modals.h"
 #include "support/program.h"
 
@@ -826,8 +827,7 @@ void TestFrame::openDialog()
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
         d->setDirectory(dir.path());
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-            ->setText(QStringLiteral("нет такого.html"));
+        fileNameEdit(d)->setText(QStringLiteral("нет такого.html"));
     }) });
     QVERIFY(frame().executeOpenDialog());
     QCOMPARE(frame().openDialogFileName(), dir.path() + QStringLiteral("/нет такого.html"));
@@ -871,8 +871,7 @@ void TestFrame::openDialogKeepsNameFolderAndFilter()
         auto *d = qobject_cast<QFileDialog *>(modal);
         d->setDirectory(dir.path());
         d->selectNameFilter(QStringLiteral("Текст (*.txt)"));
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-            ->setText(QStringLiteral("notes.txt"));
+        fileNameEdit(d)->setText(QStringLiteral("notes.txt"));
     }) });
     QVERIFY(frame().executeOpenDialog());
 
@@ -882,7 +881,7 @@ void TestFrame::openDialogKeepsNameFolderAndFilter()
             auto *d = qobject_cast<QFileDialog *>(modal);
             folder = d->directory().absolutePath();
             filter = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText();
-            name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            name = fileNameEdit(d)->text();
         },
         Qt::Key_Escape) });
     QVERIFY(!frame().executeOpenDialog());

@@ -6,9 +6,11 @@
 #include "text/textwindow.h"
 #include "ui/messages.h"
 
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/webserver.h"
 
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -79,7 +82,7 @@ public:
     explicit Modals(const QString &fileName = QString())
         : m_answerer({}, [fileName](QWidget *modal) {
               if (auto *dialog = qobject_cast<QFileDialog *>(modal))
-                  dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+                  fileNameEdit(dialog)->setText(fileName);
               QTest::keyClick(modal, Qt::Key_Return);
           })
     {
@@ -130,6 +133,36 @@ QString caption(const QString &address)
     return QLatin1String("Kelvane '") + shortened(address) + QLatin1Char('\'');
 }
 
+// Drags the bookmark panel's bar of page by dx and lets it go, or presses Escape first
+// (cancel). While it moves, a line follows the mouse, standing where the panel would end:
+// lineAt pixels from the panel's left.
+void dragSplitter(TMDIChild *page, int dx, int lineAt, bool cancel = false)
+{
+    auto *list = child<QListView>(page, "ListBox1");
+    auto *splitter = child<QWidget>(page, "Splitter1");
+    const int y = splitter->height() / 2;
+    const int before = list->width();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
+    // Let go whatever fails below, so that the next drag starts afresh.
+    const auto letGo =
+        qScopeGuard([&] { QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(3 + dx, y)); });
+    QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
+                     splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    // The panel keeps its width until the bar is let go.
+    auto *line = page->findChild<QWidget *>(QStringLiteral("SplitterLine"));
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->x() - list->x(), lineAt);
+    QCOMPARE(list->width(), before);
+    if (cancel) {
+        // Escape goes where a key would: to the widget that has the keyboard.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!line->isVisible());
+    }
+}
+
 } // namespace
 
 class TestPage : public QObject
@@ -175,6 +208,8 @@ private Q_SLOTS:
     void bookmarkRemoveAll();
     void bookmarkClicks();
     void bookmarkPanelToggle();
+    void splitterEdges_data();
+    void splitterEdges();
     void bookmarkAddFailure();
 
     void badInput_data();
@@ -193,7 +228,6 @@ private:
     std::unique_ptr<Program> m_program;
     TMainForm &frame() { return m_program->frame(); }
     void start(const QByteArray &config);
-    TMDIChild *newPage();
 };
 
 void TestPage::start(const QByteArray &config)
@@ -201,12 +235,6 @@ void TestPage::start(const QByteArray &config)
     m_program.reset(); // back to the first directory before the next one is entered
     m_program = std::make_unique<Program>(config);
     QVERIFY(m_program->start());
-}
-
-TMDIChild *TestPage::newPage()
-{
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
 }
 
 void TestPage::init()
@@ -223,14 +251,14 @@ void TestPage::cleanup()
 
 void TestPage::newWindowsAreNumbered()
 {
-    TMDIChild *first = newPage();
+    TMDIChild *first = newPage(frame());
     QCOMPARE(first->windowTitle(), QStringLiteral("Kelvane 1"));
     // The first activation puts the focus in the address box.
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(first));
     QCOMPARE(addressBox(first)->currentText(), QStringLiteral("http://"));
     QCOMPARE(first->history().count(), 0);
 
-    TMDIChild *second = newPage();
+    TMDIChild *second = newPage(frame());
     QCOMPARE(second->windowTitle(), QStringLiteral("Kelvane 2"));
     QCOMPARE(frame().pageWindowCount(), 2);
 
@@ -238,7 +266,7 @@ void TestPage::newWindowsAreNumbered()
     QPointer<TMDIChild> gone(first);
     first->close();
     QTRY_VERIFY(gone.isNull());
-    QCOMPARE(newPage()->windowTitle(), QStringLiteral("Kelvane 2"));
+    QCOMPARE(newPage(frame())->windowTitle(), QStringLiteral("Kelvane 2"));
     QVERIFY(frame().findChild<QAction *>(QStringLiteral("WindowCascade1"))->isEnabled());
 }
 
@@ -264,7 +292,7 @@ void TestPage::toolbarLayout()
     QFETCH(bool, captions);
 
     start(config);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     auto *bar = child<QToolBar>(page, "ToolBar1");
     QCOMPARE(bar->height(), toolbarHeight);
     QVERIFY(!bar->isMovable());
@@ -319,7 +347,7 @@ void TestPage::openFromDisk()
     ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
         auto *d = qobject_cast<QFileDialog *>(modal);
         QVERIFY(d);
-        d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        fileNameEdit(d)->setText(path);
     }) });
     connect(frame().clientArea(), &QMdiArea::subWindowActivated, this, [&](QMdiSubWindow *w) {
         if (w && titleWhenCreated.isEmpty())
@@ -356,7 +384,7 @@ void TestPage::openNameThatIsNoFile()
         ModalAnswerer dialog({ ModalAnswerer::after([&](QWidget *modal) {
             auto *d = qobject_cast<QFileDialog *>(modal);
             d->setDirectory(m_program->dir());
-            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            fileNameEdit(d)->setText(name);
         }) });
         frame().findChild<QAction *>(QStringLiteral("FileOpen1"))->trigger();
     }
@@ -383,14 +411,14 @@ void TestPage::newWindowTitleNamingAFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<html><body>named like a window</body></html>");
     file.close();
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QTRY_COMPARE(historyOf(page).size(), 1);
     QVERIFY(historyOf(page).first().endsWith(QLatin1String("/Kelvane 1")));
 }
 
 void TestPage::historyKeepsOneEntryPerAddress()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString a = fixture("a.html");
     const QString b = fixture("b.html");
     QVERIFY(typeAddress(page, a));
@@ -417,7 +445,7 @@ void TestPage::historyIgnoresCase()
 {
     QFETCH(QStringList, visited);
     QFETCH(QStringList, history);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     // Exactly these addresses, reported as the engine reports a navigation start.
     for (const QString &address : visited)
         Q_EMIT page->browser()->BeforeNavigate2(address, true);
@@ -429,7 +457,7 @@ void TestPage::historyIgnoresCase()
 
 void TestPage::heldNavigationIsDrawn()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     // Two starts in one pass, as a redirect reports them: the texts are the last ones at
     // once; their drawing, held to go with the frame's next repaint, is not held for good.
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://x.org/first"), true);
@@ -444,7 +472,7 @@ void TestPage::heldNavigationIsDrawn()
 
 void TestPage::framesAreNavigationsToo()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString frames = fixture("frame.html");
     const QString inner = fixture("b.html");
     QVERIFY(typeAddress(page, frames));
@@ -497,7 +525,7 @@ void TestPage::windowNamesThePageShown()
     QFETCH(QStringList, history);
     WebServer server;
     servePages(server);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     for (const QString &path : typed)
         QVERIFY(typeAddress(page, server.url(path), 20000));
     QStringList addresses;
@@ -514,7 +542,7 @@ void TestPage::typedTextOutlivesAnEmptyEnd()
 {
     WebServer server;
     servePages(server);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, server.url(QStringLiteral("one")), 20000));
     QSignalSpy begun(page->browser(), &TWebBrowser::DownloadBegin);
     QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
@@ -534,7 +562,7 @@ void TestPage::credentialsAreNeverShown()
 {
     WebServer server;
     servePages(server);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString secret =
         server.url(QStringLiteral("one"))
             .replace(QLatin1String("http://"), QLatin1String("http://user:s3cretpw@"));
@@ -570,7 +598,7 @@ void TestPage::hugeAddressesFromThePage()
                            "if (n < 3) location = '/long?' + (n + 1) + 'x'.repeat(2000000);"
                            "</script>");
     });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     addressBox(page)->setEditText(server.url(QStringLiteral("long?0")));
     QTest::keyClick(addressBox(page), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(server.count("long"), 4, 120000);
@@ -586,7 +614,7 @@ void TestPage::hugeAddressesFromThePage()
 
 void TestPage::statusFollowsTheLoad()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QStringList seen;
     auto *panel = child<QLabel>(page, "StatusPanel");
     QCOMPARE(panel->parentWidget()->objectName(), QStringLiteral("StatusBar1"));
@@ -606,7 +634,7 @@ void TestPage::statusFollowsTheLoad()
 
 void TestPage::enterInTheAddressBox()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QComboBox *box = addressBox(page);
     ModalAnswerer none;
 
@@ -675,7 +703,7 @@ void TestPage::localQueryAndFragmentKept()
 {
     QFETCH(QString, rest);
     QFETCH(QString, script);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QComboBox *box = addressBox(page);
     ModalAnswerer none;
 
@@ -710,7 +738,7 @@ void TestPage::localQueryAndFragmentKept()
 
 void TestPage::inlineCompletion()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://EXAMPLE.org/Page"), true);
     Q_EMIT page->browser()->BeforeNavigate2(QStringLiteral("http://other.org"), true);
     QComboBox *box = addressBox(page);
@@ -751,7 +779,7 @@ void TestPage::inlineCompletion()
 
 void TestPage::pastedTextEndsAtLineBreak()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QComboBox *box = addressBox(page);
     QLineEdit *edit = box->lineEdit();
     box->setFocus();
@@ -795,7 +823,7 @@ void TestPage::pastedTextEndsAtLineBreak()
 
 void TestPage::toolbarCommands()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     ModalAnswerer none;
     // Back with a single page shows nothing, whatever the engine says.
     QVERIFY(typeAddress(page, fixture("a.html")));
@@ -828,7 +856,7 @@ void TestPage::toolbarCommands()
 void TestPage::pageMenuCommands()
 {
     start("showcaptions=1\r\n"); // no home page: home passes the empty address, silently
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     ModalAnswerer none;
     QSignalSpy starts(page->browser(), &TWebBrowser::BeforeNavigate2);
     child<QToolButton>(page, "ToolButton5")->click();
@@ -853,7 +881,7 @@ void TestPage::pageMenuCommands()
 
 void TestPage::linkToNewWindow()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, fixture("newwin.html")));
     QWidget *surface = page->browser()->view()->focusProxy();
     QVERIFY(surface);
@@ -866,7 +894,7 @@ void TestPage::linkToNewWindow()
 
 void TestPage::frameHintsReachActivePage()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     page->setStatusText(QStringLiteral("before"));
     auto *file = frame().findChild<QMenu *>(QStringLiteral("File1"));
     file->popup(frame().mapToGlobal(QPoint(10, 10)));
@@ -880,18 +908,18 @@ void TestPage::frameHintsReachActivePage()
 
 void TestPage::closedWindowIsDestroyed()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QPointer<TMDIChild> watch(page);
     frame().findChild<QAction *>(QStringLiteral("FileClose1"))->trigger();
     QTRY_VERIFY(watch.isNull());
     QCOMPARE(frame().pageWindowCount(), 0);
-    TMDIChild *next = newPage();
+    TMDIChild *next = newPage(frame());
     QCOMPARE(next->history().count(), 0);
 }
 
 void TestPage::bookmarkAddReplacesAndSorts()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QComboBox *box = addressBox(page);
     QAction *add = child<QAction>(page, "N4");
     // The first add creates the file.
@@ -910,8 +938,8 @@ void TestPage::bookmarkAddReplacesAndSorts()
 void TestPage::bookmarkRemoveAndActivation()
 {
     QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\nb\r\nc\r\n"));
-    TMDIChild *one = newPage();
-    TMDIChild *two = newPage();
+    TMDIChild *one = newPage(frame());
+    TMDIChild *two = newPage(frame());
     // Duplicates written by hand are all shown.
     QCOMPARE(bookmarksOf(one), QStringList({ "a", "b", "b", "c" }));
     auto *list = child<QListView>(one, "ListBox1");
@@ -963,7 +991,7 @@ void TestPage::bookmarkRemoveAndActivation()
 void TestPage::bookmarkRemoveAll()
 {
     QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\n"));
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QCOMPARE(bookmarksOf(page).size(), 2);
     child<QAction>(page, "N7")->trigger();
     QCOMPARE(bookmarksOf(page).size(), 0);
@@ -974,7 +1002,7 @@ void TestPage::bookmarkClicks()
 {
     QVERIFY(writeFile(bookmarkFile(),
                       fixture("a.html").toUtf8() + "\r\n" + fixture("b.html").toUtf8() + "\r\n"));
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     child<QToolButton>(page, "SpeedButton1")->click();
     auto *list = child<QListView>(page, "ListBox1");
     QTRY_VERIFY(list->isVisible());
@@ -1004,7 +1032,7 @@ void TestPage::bookmarkClicks()
 
 void TestPage::bookmarkPanelToggle()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     auto *list = child<QListView>(page, "ListBox1");
     auto *splitter = child<QWidget>(page, "Splitter1");
     QAction *toggle = child<QAction>(page, "N5");
@@ -1016,44 +1044,64 @@ void TestPage::bookmarkPanelToggle()
     toggle->trigger();
 
     // Dragging the bar sets the width on release; 30 or less collapses the panel.
-    const int y = splitter->height() / 2;
-    auto drag = [&](int dx, bool cancel) {
-        const int before = list->width();
-        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(3, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(3 + dx, y),
-                         splitter->mapToGlobal(QPointF(3 + dx, y)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(splitter, &move);
-        // A line follows the mouse while the panel keeps its width.
-        auto *line = page->findChild<QWidget *>(QStringLiteral("SplitterLine"));
-        QVERIFY(line && line->isVisible());
-        const int proposed =
-            std::clamp(before + dx, 0, list->parentWidget()->width() - splitter->width() - 30);
-        QCOMPARE(line->x(), list->x() + (proposed <= 30 ? 0 : proposed));
-        QCOMPARE(list->width(), before);
-        if (cancel) {
-            // Escape goes where a key would: to the widget that has the keyboard.
-            QVERIFY(QApplication::focusWidget());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QVERIFY(!line->isVisible());
-        }
-        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(3 + dx, y));
-    };
-    drag(50, false);
+    dragSplitter(page, 50, 219);
     QCOMPARE(list->width(), 219);
-    drag(-100, true);
+    dragSplitter(page, -100, 119, true);
     QCOMPARE(list->width(), 219);
-    drag(-195, false);
+    dragSplitter(page, -195, 0);
     QCOMPARE(list->width(), 0);
     QVERIFY(list->isVisible());
     // The page always keeps 30 pixels.
-    drag(5000, false);
-    QCOMPARE(list->width(), list->parentWidget()->width() - splitter->width() - 30);
+    const int most = list->parentWidget()->width() - splitter->width() - 30;
+    dragSplitter(page, 5000, most);
+    QCOMPARE(list->width(), most);
+    QTRY_COMPARE(child<QWidget>(page, "WebBrowser1")->width(), 30);
+}
+
+void TestPage::splitterEdges_data()
+{
+    QTest::addColumn<bool>("panelSide"); // measured from the panel's left, else the window's right
+    QTest::addColumn<int>("dropped"); // how far from there the bar is let go
+    QTest::addColumn<int>("kept"); // the width that side has then
+
+    QTest::newRow("panel 29: collapsed") << true << 29 << 0;
+    QTest::newRow("panel 30: collapsed") << true << 30 << 0;
+    QTest::newRow("panel 31") << true << 31 << 31;
+    QTest::newRow("page 31") << false << 31 << 31;
+    QTest::newRow("page 30") << false << 30 << 30;
+    QTest::newRow("page 29: kept at 30") << false << 29 << 30;
+}
+
+// The bar let go at the very edges: a panel of 30 pixels or less collapses, one of 31 stays;
+// the page never gets less than 30.
+void TestPage::splitterEdges()
+{
+    QFETCH(bool, panelSide);
+    QFETCH(int, dropped);
+    QFETCH(int, kept);
+
+    TMDIChild *page = newPage(frame());
+    child<QAction>(page, "N5")->trigger();
+    auto *list = child<QListView>(page, "ListBox1");
+    auto *splitter = child<QWidget>(page, "Splitter1");
+    auto *browser = child<QWidget>(page, "WebBrowser1");
+    QVERIFY(list->isVisible() && splitter->isVisible());
+    const int right = list->parentWidget()->width();
+    const int at = panelSide ? list->x() + dropped : right - dropped - splitter->width();
+    const int panel = panelSide ? kept : right - splitter->width() - list->x() - kept;
+    dragSplitter(page, at - splitter->x(), panel);
+    if (panelSide) {
+        QCOMPARE(list->width(), kept);
+        QVERIFY(list->isVisible());
+    } else {
+        QCOMPARE(list->width(), panel);
+        QTRY_COMPARE(browser->width(), kept);
+    }
 }
 
 void TestPage::bookmarkAddFailure()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     // A directory where the file should be: the add fails and says so.
     QFile::remove(bookmarkFile());
     QVERIFY(QDir().mkpath(bookmarkFile()));
@@ -1171,7 +1219,7 @@ void TestPage::badInput()
         page = frame().pageWindows().value(0);
         QVERIFY(page);
     } else {
-        page = newPage();
+        page = newPage(frame());
         if (route == QLatin1String("page menu")) {
             actionOf(page, "N2")->trigger();
         } else {
@@ -1206,7 +1254,7 @@ void TestPage::badInput()
 
 void TestPage::typedTextGivesWayToNavigation()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, fixture("a.html")));
     QVERIFY(typeAddress(page, fixture("b.html")));
     QComboBox *box = addressBox(page);
@@ -1248,7 +1296,7 @@ void TestPage::toolbarFailuresAreSilent()
     QFETCH(bool, pageFirst);
 
     start(config);
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QStringList history;
     if (pageFirst) {
         QVERIFY(typeAddress(page, fixture("a.html")));
@@ -1272,7 +1320,7 @@ void TestPage::toolbarFailuresAreSilent()
 void TestPage::accessibleNames()
 {
     start("showcaptions=0\r\n");
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const std::pair<const char *, const char *> buttons[] = {
         { "ToolButton9", "M" },    { "ToolButton1", "Назад" },    { "ToolButton2", "Вперед" },
         { "ToolButton3", "Стоп" }, { "ToolButton4", "Обновить" }, { "ToolButton5", "Домой" },
@@ -1316,7 +1364,7 @@ void TestPage::windowCommandsOnPageWindows()
 
     QList<TMDIChild *> pages;
     for (int i = 0; i < 4; ++i) {
-        pages << newPage();
+        pages << newPage(frame());
         QVERIFY(typeAddress(pages.last(), fixture("a.html")));
     }
     QCOMPARE(enabledWhenMenuOpens().size(), 5);
@@ -1360,7 +1408,7 @@ void TestPage::windowCommandsOnPageWindows()
     actionOf(&frame(), "WindowMinimizeAll1")->trigger();
     for (TMDIChild *p : pages)
         QVERIFY(p->isMinimized());
-    QCOMPARE(newPage()->windowTitle(), QStringLiteral("Kelvane 5"));
+    QCOMPARE(newPage(frame())->windowTitle(), QStringLiteral("Kelvane 5"));
 
     // Closing them all greys the commands again.
     while (!frame().pageWindows().isEmpty()) {
@@ -1375,13 +1423,13 @@ void TestPage::windowCommandsOnPageWindows()
 
 void TestPage::mdiKeys()
 {
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(typeAddress(one, fixture("form.html")));
     // The focus in the page of the first window, then the second window opens.
     QWidget *surface = one->browser()->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_COMPARE(QApplication::focusWidget(), surface);
-    TMDIChild *two = newPage();
+    TMDIChild *two = newPage(frame());
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
 
     // Ctrl+Tab moves to the other window, and its focus comes back where it was.
@@ -1412,7 +1460,7 @@ void TestPage::mdiKeys()
 
 void TestPage::keysInsideThePage()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, fixture("form.html")));
     QWidget *surface = page->browser()->view()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
@@ -1453,8 +1501,8 @@ void TestPage::keysInsideThePage()
 void TestPage::activationRule()
 {
     QVERIFY(writeFile(bookmarkFile(), "a\r\n"));
-    TMDIChild *one = newPage();
-    TMDIChild *two = newPage();
+    TMDIChild *one = newPage(frame());
+    TMDIChild *two = newPage(frame());
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
 
     // From a page window that has just closed.
@@ -1529,7 +1577,7 @@ void TestPage::activationRule()
 // "Показать как текст" and "Сохранить на диск" act on what the address box says.
 void TestPage::textCommandsTakeTheAddressBox()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     TForm2 *text = m_program->windows()->Form2.get();
     auto *memo = text->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     QFile source(fixture("a.html"));

@@ -10,6 +10,7 @@
 #include "page/window/pagewindow.h"
 
 #include "support/memory.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 
 #include <QAction>
@@ -80,14 +81,13 @@ Memory treePss()
     return memory;
 }
 
-// After windows close, the engine ends their renderers and frees memory a
-// little later; the figure is taken once that has had time to happen. No event
-// says when the engine has given its memory back, and nothing is asserted on the
-// figure, so this is a settling time rather than a wait for something to happen.
+// The figure once the engine has had time to give back what closed windows and earlier
+// pages held. The local pages share one render process, which no window's close ends, so
+// no process's end marks the moment; the figure is only printed.
 Memory settledPss()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::qWait(3000);
+    QTest::qWait(3000); // no event says when the engine has given its memory back
     return treePss();
 }
 
@@ -267,8 +267,7 @@ void TestSoak::programStillAnswers()
     QTRY_VERIFY(m_second.isNull());
 
     // A new window, by the command a user gives, shows the bookmarks and browses.
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    auto *window = qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
+    TMDIChild *window = newPage(frame());
     QVERIFY(window && window != m_first);
     QCOMPARE(window->windowTitle(), QStringLiteral("Kelvane 2"));
     QCOMPARE(LineList::joinLines(window->bookmarks().lines()), m_expectedBookmarks);

@@ -39,6 +39,17 @@ inline bool waitFor(const std::function<bool()> &done, int timeout = engineTimeo
     return done();
 }
 
+// Waits until what was queued when it was called has run (posted events, queued calls,
+// zero timers): whatever a step set going by those has been done.
+inline bool queuedHaveRun(int timeout = engineTimeout)
+{
+    bool ran = false;
+    QObject context; // gone with this call: a call that comes too late is dropped
+    QMetaObject::invokeMethod(
+        &context, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return waitFor([&ran] { return ran; }, timeout);
+}
+
 // What a script in the page gives back; "(no answer)" when none comes in time.
 inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeout = engineTimeout)
 {

@@ -4,6 +4,7 @@
 #include "ui/language.h"
 
 #include "support/child.h"
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
 
@@ -29,28 +30,9 @@ using namespace kelvane::test;
 
 namespace {
 
-QLineEdit *fileNameEdit(QWidget *dialog)
-{
-    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
 QComboBox *fileTypeCombo(QWidget *dialog)
 {
     return dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-}
-
-// Types name into the save dialog, in folder, with the filter given (if any) and presses Enter.
-ModalAnswerer::Answer saveAs(const QString &folder, const QString &name, const QString &filter = {})
-{
-    return [=](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        dialog->setDirectory(folder);
-        if (!filter.isEmpty())
-            dialog->selectNameFilter(filter);
-        fileNameEdit(dialog)->setText(name);
-        QTest::keyClick(fileNameEdit(dialog), Qt::Key_Return);
-    };
 }
 
 QString pageFixture(const char *name = "page.htm")
@@ -322,7 +304,7 @@ void TestText::everyByteSurvivesOpenAndSave()
     QCOMPARE(at(0xFF), QChar(0x044F)); // я
     QCOMPARE(at(0x09), QChar(u'\t'));
 
-    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy.bin")) });
+    ModalAnswerer modals({ saveIn(m_dir->path(), QStringLiteral("copy.bin")) });
     command("N1")->trigger();
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("copy.bin"))), bytes);
@@ -463,7 +445,7 @@ void TestText::editedTextKeepsEncoding()
     QTest::keyClicks(memo(), QStringLiteral("x"));
     memo()->insertPlainText(QStringLiteral("ё€ä😀"));
 
-    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("edited.htm")) });
+    ModalAnswerer modals({ saveIn(m_dir->path(), QStringLiteral("edited.htm")) });
     command("N1")->trigger();
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("edited.htm"))), saved);
@@ -588,7 +570,7 @@ void TestText::defaultSuffix()
     // The question names the file as it will be written, extension added.
     QVERIFY(writeFile(path(written), "earlier file"));
     memo()->setPlainText(QStringLiteral("новый"));
-    ModalAnswerer modals({ saveAs(m_dir->path(), typed,
+    ModalAnswerer modals({ saveIn(m_dir->path(), typed,
                                   filter ? saveDialog1()->nameFilters().at(filter) : QString()),
                            ModalAnswerer::click(QMessageBox::Yes) });
     command("N1")->trigger();
@@ -659,10 +641,15 @@ void TestText::completionListGoesWithTheDialog()
     command("N1")->trigger();
     QVERIFY(listShown);
     QCOMPARE(readFile(path("in.html")), QByteArray("x"));
-    QTest::qWait(200);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible() || window->windowType() != Qt::Popup,
-                 window->metaObject()->className());
+    // The dialog's completion list goes with it.
+    const auto popupShown = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowType() == Qt::Popup)
+                return QString::fromLatin1(window->metaObject()->className());
+        }
+        return QString();
+    };
+    QTRY_COMPARE(popupShown(), QString());
 }
 
 void TestText::choosingFilterGivesItsExtension()
@@ -696,7 +683,7 @@ void TestText::saveDialogKeepsFilterNameFolder()
 {
     memo()->setPlainText(QStringLiteral("x"));
     {
-        ModalAnswerer first({ saveAs(m_dir->path(), QStringLiteral("notes.txt"),
+        ModalAnswerer first({ saveIn(m_dir->path(), QStringLiteral("notes.txt"),
                                      saveDialog1()->nameFilters().at(1)) });
         command("N1")->trigger();
         QCOMPARE(readFile(path(QStringLiteral("notes.txt"))), QByteArray("x"));
@@ -745,7 +732,7 @@ void TestText::cyrillicFileNames()
     openFile(source);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("Текст\n"));
 
-    ModalAnswerer modals({ saveAs(path(QStringLiteral("папка")), QStringLiteral("копия")) });
+    ModalAnswerer modals({ saveIn(path(QStringLiteral("папка")), QStringLiteral("копия")) });
     command("N1")->trigger();
     QCOMPARE(readFile(path(QStringLiteral("папка/копия.html"))),
              QByteArray("\xd2\xe5\xea\xf1\xf2\r\n"));
@@ -774,7 +761,7 @@ void TestText::openFailure()
 void TestText::saveFailureShowsMessage()
 {
     memo()->setPlainText(QStringLiteral("x"));
-    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("no such folder/page")),
+    ModalAnswerer modals({ saveIn(m_dir->path(), QStringLiteral("no such folder/page")),
                            ModalAnswerer::press(Qt::Key_Return) });
     command("N1")->trigger();
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1", "MessageBox" }));
@@ -883,7 +870,7 @@ void TestText::utf8PageShownAndSaved()
     QVERIFY(memo()->document()->toRawText().contains(QStringLiteral("«10\u00a0км», знак «№»")));
 
     // Saved unedited, only the line breaks change.
-    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy.htm")) });
+    ModalAnswerer modals({ saveIn(m_dir->path(), QStringLiteral("copy.htm")) });
     command("N1")->trigger();
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("copy.htm"))), readFile(fixture).replace("\n", "\r\n"));
@@ -951,7 +938,7 @@ void TestText::showAsTextFailure()
 void TestText::pageSaveReplacesHiddenText()
 {
     memo()->setPlainText(QStringLiteral("прежний"));
-    ModalAnswerer modals({ saveAs(m_dir->path(), QStringLiteral("copy")) });
+    ModalAnswerer modals({ saveIn(m_dir->path(), QStringLiteral("copy")) });
     form().saveFileAs(pageFixture());
     QCOMPARE(modals.names(), QStringList({ "SaveDialog1" }));
     QCOMPARE(readFile(path(QStringLiteral("copy.html"))), readFile(pageFixture()));

@@ -9,6 +9,7 @@
 #include "support/child.h"
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -175,8 +176,7 @@ const ChildRole quitRole("quit while a dialog waits", [](const QJsonObject &) {
         Program program { QByteArray() };
         if (!program.start())
             return QJsonObject { { "error", "the frame never became active" } };
-        program.frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-        auto *page = qobject_cast<TMDIChild *>(program.frame().clientArea()->currentSubWindow());
+        TMDIChild *page = newPage(program.frame());
         if (!typeAddress(page, server.url(QStringLiteral("blank")), engineTimeout))
             return QJsonObject { { "error", "the page did not load" } };
         bool asked = false;
@@ -214,6 +214,8 @@ private Q_SLOTS:
     void siteShown_data();
     void siteShown();
     void longTextKeepsTheButtonsInSight();
+    void longTextIsCut_data();
+    void longTextIsCut();
     void loopingPageLeavesTheProgramFree();
     void nestedInTwoWindows_data();
     void nestedInTwoWindows();
@@ -229,7 +231,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
     bool open(TMDIChild *page, const QString &path);
 
     std::unique_ptr<Program> m_program;
@@ -250,12 +251,6 @@ void TestDialogs::cleanup()
 {
     m_program.reset();
     m_server.reset();
-}
-
-TMDIChild *TestDialogs::newPage()
-{
-    child<QAction>(&frame(), "FileNew1")->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
 }
 
 bool TestDialogs::open(TMDIChild *page, const QString &path)
@@ -336,7 +331,7 @@ void TestDialogs::pageDialogs()
     QFETCH(QString, answer);
     QFETCH(QString, result);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("blank")));
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
     QuestionAnswerer answerer([&](QWidget *panel, int) { act(panel, answer); });
@@ -394,7 +389,7 @@ void TestDialogs::siteShown()
             .replace(QLatin1String("%f"), file);
     };
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QuestionAnswerer answerer(
         [](QWidget *panel, int) { act(panel, QStringLiteral("key:Return")); });
     QVERIFY(typeAddress(page, expand(address), engineTimeout));
@@ -407,7 +402,7 @@ void TestDialogs::siteShown()
 // the page's area.
 void TestDialogs::longTextKeepsTheButtonsInSight()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("blank")));
     QRect button;
     QRect area;
@@ -436,13 +431,38 @@ void TestDialogs::longTextKeepsTheButtonsInSight()
     QCOMPARE(answerer.count(), 1);
 }
 
+void TestDialogs::longTextIsCut_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("4,000 characters: whole") << 4000 << QString(4000, u'ж');
+    QTest::newRow("4,001 characters: the first 4,000 and an ellipsis")
+        << 4001 << QString(4000, u'ж') + QChar(0x2026);
+}
+
+// The question shows no more than the start of what a page hands it.
+void TestDialogs::longTextIsCut()
+{
+    QFETCH(int, length);
+    QFETCH(QString, shown);
+
+    TMDIChild *page = newPage(frame());
+    QVERIFY(open(page, QStringLiteral("blank")));
+    QuestionAnswerer answerer([](QWidget *panel, int) { act(panel, QStringLiteral("click:OK")); });
+    run(page, QStringLiteral("alert('ж'.repeat(%1)); document.title = 'read'").arg(length));
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("read"), engineTimeout);
+    QCOMPARE(answerer.count(), 1);
+    QCOMPARE(answerer.seen().constFirst().text, shown);
+}
+
 // A page that asks again as soon as it is answered holds nothing but its own window: the
 // user opens another with Ctrl+N, the frame's menus work, and closing the page's window
 // ends it. (While the engine waits on a question, no page of it loads or runs: the new
 // window's page loads once the question is gone.)
 void TestDialogs::loopingPageLeavesTheProgramFree()
 {
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
     QPointer<TMDIChild> watchOne(one);
     QPointer<TMDIChild> two;
@@ -518,8 +538,8 @@ void TestDialogs::nestedInTwoWindows()
 {
     QFETCH(bool, firstAnsweredFirst);
 
-    TMDIChild *one = newPage();
-    TMDIChild *two = newPage();
+    TMDIChild *one = newPage(frame());
+    TMDIChild *two = newPage(frame());
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
     const auto question = [](const QString &text) {
         Question q;
@@ -593,9 +613,9 @@ void TestDialogs::closingWhileADialogWaits()
 {
     QFETCH(int, other);
 
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
-    TMDIChild *two = other ? newPage() : nullptr;
+    TMDIChild *two = other ? newPage(frame()) : nullptr;
     QPointer<TMDIChild> watch(one);
     Question question;
     question.kind = QStringLiteral("test");
@@ -664,7 +684,7 @@ void TestDialogs::closingWhileADialogWaits()
     QCOMPARE(goneWhileTheOtherWaited, other == 2);
     QCOMPARE(answerer.count(), other ? 2 : 1);
     // The program goes on.
-    TMDIChild *next = newPage();
+    TMDIChild *next = newPage(frame());
     QVERIFY(open(next, QStringLiteral("alert")));
     QTRY_COMPARE(answerer.count(), other ? 3 : 2);
     QCOMPARE(answerer.seen().constLast().window.data(), next);
@@ -688,7 +708,7 @@ void TestDialogs::quitWhileADialogWaits()
 // unshown, for that document and window only.
 void TestDialogs::forbidFurtherDialogs()
 {
-    TMDIChild *one = newPage();
+    TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
     QuestionAnswerer answerer([](QWidget *panel, int index) {
         act(panel, QLatin1String(index == 1 ? "tick;click:OK" : "key:Return"));
@@ -720,7 +740,7 @@ void TestDialogs::forbidFurtherDialogs()
     QCOMPARE(answerer.count(), 2);
 
     // Another window of the same site asks as ever.
-    TMDIChild *two = newPage();
+    TMDIChild *two = newPage(frame());
     QVERIFY(open(two, QStringLiteral("blank")));
     run(two, QStringLiteral("alert('другое окно'); document.title = 'two asked'"));
     QTRY_COMPARE_WITH_TIMEOUT(title(two), QStringLiteral("two asked"), engineTimeout);
@@ -761,7 +781,7 @@ void TestDialogs::leavePage()
     QFETCH(QString, answer);
     QFETCH(bool, leaves);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(open(page, QStringLiteral("leave")));
     QuestionAnswerer answerer([&](QWidget *panel, int index) {
         if (forbidFirst)
@@ -851,7 +871,7 @@ void TestDialogs::login()
     QFETCH(QString, result);
     QFETCH(QList<QByteArray>, authorizations);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     // Through the proxy to a host that exists nowhere: only the loopback server answers,
     // a proxy of its own each time, so that the engine keeps no login from before. The
     // engine takes a new proxy for the requests after the one that finds it changed.

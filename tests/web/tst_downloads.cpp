@@ -4,8 +4,10 @@
 #include "page/files/downloadswindow.h"
 #include "page/window/pagewindow.h"
 #include "support/child.h"
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -81,71 +83,6 @@ void removeTree(const QString &path)
         QDir(path).removeRecursively();
     else
         QFile::remove(path);
-}
-
-// What the save dialog offered, as the user saw it.
-struct Offered
-{
-    QString title;
-    QString folder;
-    QString name;
-    QWidget *parent = nullptr;
-};
-
-// Types text into the box key by key, as the user does: the file dialog follows typing
-// into its name box when that has the focus, not a text set in it. (QTest::keyClicks
-// takes Latin letters only.)
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(edit->window()));
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    typeKeys(edit, text);
-}
-
-QLineEdit *nameEdit(QWidget *modal)
-{
-    return modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-Offered offeredBy(QWidget *modal)
-{
-    Offered offered;
-    auto *dialog = qobject_cast<QFileDialog *>(modal);
-    if (!dialog)
-        return offered;
-    offered.title = dialog->windowTitle();
-    offered.folder = dialog->directory().absolutePath();
-    offered.name = nameEdit(dialog) ? nameEdit(dialog)->text() : QStringLiteral("(no name box)");
-    offered.parent = dialog->parentWidget();
-    return offered;
-}
-
-// Answers a save dialog: keeps what it offered, then saves as name (what it offered when
-// empty), as Enter in the name box does; any other modal is closed.
-ModalAnswerer::Answer saveAs(QList<Offered> *seen, const QString &name = QString())
-{
-    return [seen, name](QWidget *modal) {
-        QLineEdit *edit = nameEdit(modal);
-        if (!qobject_cast<QFileDialog *>(modal) || !edit) {
-            ModalAnswerer::close()(modal);
-            return;
-        }
-        seen->append(offeredBy(modal));
-        if (!name.isEmpty())
-            type(edit, name);
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
-}
-
-// Answers a save dialog with its cancel.
-ModalAnswerer::Answer cancelSave(QList<Offered> *seen)
-{
-    return [seen](QWidget *modal) {
-        seen->append(offeredBy(modal));
-        ModalAnswerer::close()(modal);
-    };
 }
 
 // A row of the downloads window, as the user reads it.
@@ -277,6 +214,7 @@ private Q_SLOTS:
     void unwritableFolderSaysWhy();
 
 private:
+    // A page window alone, whose downloads show in the test's downloads window.
     TMDIChild *newPage();
     // Starts the slow download in a new page window and saves it as Downloads/slow.bin;
     // false when its first 1024 bytes never came.
@@ -286,7 +224,7 @@ private:
     // What the pages share; made before them and the downloads window, gone after them.
     std::unique_ptr<kelvane::Browser> m_browser;
     std::unique_ptr<kelvane::DownloadsWindow> m_downloads;
-    QList<QPointer<TMDIChild>> m_pages;
+    LonePages m_pages;
 };
 
 void TestDownloads::initTestCase()
@@ -312,8 +250,6 @@ void TestDownloads::init()
 
 void TestDownloads::cleanup()
 {
-    for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
-        delete page;
     m_pages.clear();
     // As at the end of the program: what still runs is cancelled.
     m_downloads.reset();
@@ -326,11 +262,7 @@ TMDIChild *TestDownloads::newPage()
 {
     kelvane::PageContext context;
     context.downloads = [this] { return m_downloads.get(); };
-    auto *page = new TMDIChild(context);
-    page->resize(600, 400);
-    page->show();
-    m_pages << page;
-    return page;
+    return m_pages.newPage(context);
 }
 
 bool TestDownloads::startSlow(qint64 total, ModalAnswerer &answerer)
@@ -373,7 +305,7 @@ void TestDownloads::hostileNames()
 {
     QFETCH(QString, suggested);
     QFETCH(QString, offered);
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     TMDIChild *page = newPage();
     page->navigate(fileUrl(m_server, suggested));
@@ -431,7 +363,7 @@ void TestDownloads::startFolder()
     QDir::setCurrent(current.path());
     const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
 
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ cancelSave(&seen) });
     newPage();
     TMDIChild *page = newPage();
@@ -472,14 +404,14 @@ void TestDownloads::replaceAsksFirst()
     bool backInDialog = false;
     ModalAnswerer answerer({
         [&](QWidget *dialog) {
-            QLineEdit *edit = nameEdit(dialog);
+            QLineEdit *edit = fileNameEdit(dialog);
             QVERIFY(edit);
             QCOMPARE(edit->text(), QStringLiteral("data.bin"));
             QTest::keyClick(edit, Qt::Key_Return);
             // The box has been answered by now.
             backInDialog = dialog->isVisible();
             if (backInDialog) {
-                type(edit, QStringLiteral("другое.bin"));
+                typeFileName(edit, QStringLiteral("другое.bin"));
                 QTest::keyClick(edit, Qt::Key_Return);
             }
         },
@@ -513,7 +445,7 @@ void TestDownloads::replaceAsksFirst()
 // that started it has closed, and says when it is done.
 void TestDownloads::progressAndCompletion()
 {
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     QVERIFY(startSlow(2048, answerer));
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()),
@@ -530,7 +462,7 @@ void TestDownloads::progressAndCompletion()
     QCOMPARE(m_downloads->windowTitle(), QStringLiteral("Загрузки"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
-    QPointer<TMDIChild> page = m_pages.constFirst();
+    QPointer<TMDIChild> page = m_pages.pages().constFirst();
     page->close();
     QTRY_VERIFY(!page);
     m_server.finishHeld(QByteArray(1024, 't'));
@@ -562,7 +494,7 @@ void TestDownloads::cancelRemovesPartialFile()
         QVERIFY(QDir().mkpath(downloadDir()));
         QVERIFY(writeFile(target, "old"));
     }
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     // The replace question, when it comes, is answered "Да".
     ModalAnswerer answerer({ saveAs(&seen) }, ModalAnswerer::click(QMessageBox::Yes));
     QVERIFY(startSlow(1 << 20, answerer));
@@ -613,7 +545,7 @@ void TestDownloads::failureSaysWhy()
         QVERIFY(QDir().mkpath(downloadDir()));
         QVERIFY(writeFile(QDir(downloadDir()).filePath(leftover), "leftover"));
     }
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) });
     if (how == QLatin1String("full")) {
         QVERIFY(startSlow(1 << 20, answerer));
@@ -650,7 +582,7 @@ void TestDownloads::severalDownloads_data()
 void TestDownloads::severalDownloads()
 {
     QFETCH(bool, allow);
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen) }, cancelSave(&seen));
     TMDIChild *page = newPage();
     // How each download stood once the program had answered it, in order.
@@ -699,7 +631,7 @@ void TestDownloads::severalDownloads()
     for (qsizetype i = 1; i < states.size(); ++i)
         QCOMPARE(states[i], State::DownloadCancelled);
     QStringList names;
-    for (const Offered &offered : std::as_const(seen))
+    for (const OfferedSave &offered : std::as_const(seen))
         names << offered.name;
     // Allowed, the test's user cancels each in its save dialog.
     if (allow)
@@ -728,7 +660,7 @@ const ChildRole endWhileDownloadingRole("end while downloading", [](const QJsonO
         Program program(QByteArray("showcaptions=1\r\n"));
         if (!program.start())
             return QJsonObject { { "error", "the frame never became active" } };
-        QList<Offered> seen;
+        QList<OfferedSave> seen;
         ModalAnswerer answerer({ saveAs(&seen) });
         TMDIChild *page = program.frame().newPageWindow();
         page->navigate(server.url(QStringLiteral("slow?total=1048576")));
@@ -784,7 +716,7 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
     kelvane::DownloadsWindow downloads;
     kelvane::PageContext context;
     context.downloads = [&downloads] { return &downloads; };
-    QList<Offered> seen;
+    QList<OfferedSave> seen;
     ModalAnswerer answerer({ saveAs(&seen, QDir(locked).filePath(QStringLiteral("data.bin"))) });
     auto page = std::make_unique<TMDIChild>(context);
     page->show();

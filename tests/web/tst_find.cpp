@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/webserver.h"
 #include "support/widgets.h"
@@ -153,8 +154,7 @@ void TestFind::cleanup()
 
 TMDIChild *TestFind::showPage(const char *path)
 {
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    m_page = qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
+    m_page = newPage(frame());
     if (!m_page || !typeAddress(m_page, m_server->url(QString::fromLatin1(path)), engineTimeout))
         return nullptr;
     return m_page;
@@ -415,7 +415,8 @@ void TestFind::fitsTheWindow()
     const QSize narrow = m_page->size();
     bar->open();
     QTRY_VERIFY(bar->isVisible());
-    QTest::qWait(50);
+    // Whatever the opening set going, a layout or a resize, has run by then.
+    QVERIFY(queuedHaveRun());
     QCOMPARE(m_page->size(), narrow);
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/webserver.h"
 #include "support/widgets.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
 #include <QWindow>
@@ -73,6 +75,27 @@ bool focusPage(TMDIChild *page)
     return waitFor([view] { return QApplication::focusWidget() == view->focusProxy(); });
 }
 
+// Started once the page has seen a key: over when the time the page has to answer it is,
+// and so after the program's own timer for that key, made as this one is but earlier.
+// Only then can nothing more come of the key: that it never does is no event.
+class AnswerTime
+{
+public:
+    AnswerTime()
+    {
+        QTimer::singleShot(PageKeys::answerTime, &m_context, [this] { m_over = true; });
+    }
+
+    bool waitOut()
+    {
+        return waitFor([this] { return m_over; }, PageKeys::answerTime + engineTimeout);
+    }
+
+private:
+    QObject m_context;
+    bool m_over = false;
+};
+
 } // namespace
 
 class TestKeys : public QObject
@@ -108,7 +131,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
     // A new page window showing path from the server, the focus in the page.
     TMDIChild *openInPage(const QByteArray &path);
 
@@ -131,15 +153,9 @@ void TestKeys::cleanup()
     m_server.reset();
 }
 
-TMDIChild *TestKeys::newPage()
-{
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
-}
-
 TMDIChild *TestKeys::openInPage(const QByteArray &path)
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     if (!typeAddress(page, m_server->url(QString::fromLatin1(path)), engineTimeout))
         return nullptr;
     QWebEngineView *view = page->browser()->view();
@@ -181,9 +197,10 @@ void TestKeys::pageHasTheKeyFirst()
                                  .toStringList()
                                  .contains(QLatin1String("Ctrl+") + letter),
                              engineTimeout);
+    AnswerTime answerTime;
     if (cancelled) {
         // The page has answered; nothing may come of the key even once it could be late.
-        QTest::qWait(PageKeys::answerTime * 2);
+        QVERIFY(answerTime.waitOut());
         QVERIFY(answerer.flush());
         QCOMPARE(answerer.names(), QStringList());
         QCOMPARE(frame().pageWindowCount(), 1);
@@ -194,7 +211,7 @@ void TestKeys::pageHasTheKeyFirst()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
         // Once only, even after the time a page has to answer.
-        QTest::qWait(PageKeys::answerTime * 2);
+        QVERIFY(answerTime.waitOut());
         QCOMPARE(frame().pageWindowCount(), 2);
     }
 }
@@ -204,7 +221,7 @@ void TestKeys::hungPageLeavesTheKeys()
     m_server->route("hang", [](const Request &) {
         return Reply::html(keysPage("Hang", "on", "document.title = 'Stuck'; while (true) {}"));
     });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, m_server->url(QStringLiteral("hang")), engineTimeout));
     QWebEngineView *view = page->browser()->view();
     clickElement(view, QStringLiteral("go"));
@@ -253,7 +270,7 @@ void TestKeys::newSurfaceIsFollowed()
     QTRY_VERIFY_WITH_TIMEOUT(
         evaluate(page, QStringLiteral("seen")).toStringList().contains(QStringLiteral("Ctrl+o")),
         engineTimeout);
-    QTest::qWait(PageKeys::answerTime * 2);
+    QVERIFY(AnswerTime().waitOut());
     QVERIFY(answerer.flush());
     QCOMPARE(answerer.names(), QStringList());
     QVERIFY(focusPage(page));
@@ -615,7 +632,7 @@ void TestKeys::fullScreen()
 
 void TestKeys::closedWhileFullScreen()
 {
-    TMDIChild *other = newPage();
+    TMDIChild *other = newPage(frame());
     TMDIChild *page = openInPage("page");
     QVERIFY(page);
     const Qt::WindowStates frameState = frame().windowState();

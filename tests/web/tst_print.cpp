@@ -4,9 +4,11 @@
 #include "page/files/pageprinter.h"
 #include "page/window/pagewindow.h"
 #include "support/child.h"
+#include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -85,51 +87,6 @@ void routePages(WebServer &server)
     server.route("other", [](const Request &) { return Reply::html("<title>other</title>"); });
 }
 
-QLineEdit *nameEdit(QWidget *modal)
-{
-    return modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-// Types text key by key, as the user does: the file dialog follows typing into its name
-// box, not a text set in it. (QTest::keyClicks takes Latin letters only.)
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(edit->window()));
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    typeKeys(edit, text);
-}
-
-// A save dialog as the user saw it.
-struct Offered
-{
-    QString title;
-    QString folder;
-    QString name;
-    QWidget *parent = nullptr;
-    Qt::WindowModality modality = Qt::NonModal;
-};
-
-// Answers the save dialog: keeps what it offered, then saves as path (what it offered
-// when empty), as Enter in the name box does; anything else is closed.
-ModalAnswerer::Answer saveAs(Offered *seen, const QString &path = QString())
-{
-    return [seen, path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QLineEdit *edit = nameEdit(modal);
-        if (!dialog || !edit) {
-            ModalAnswerer::close()(modal);
-            return;
-        }
-        *seen = { dialog->windowTitle(), dialog->directory().absolutePath(), edit->text(),
-                  dialog->parentWidget(), dialog->windowModality() };
-        if (!path.isEmpty())
-            type(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    };
-}
-
 // What the window's print notice says; empty while there is none.
 QString noticeOf(QWidget *window)
 {
@@ -179,12 +136,13 @@ private Q_SLOTS:
     void suggestedName();
 
 private:
-    // What the pages made without a frame share, made with the first.
-    std::unique_ptr<kelvane::Browser> m_browser;
+    // A page window alone, showing path from the server once loaded (none when empty).
     TMDIChild *newPage(const QString &path);
 
     WebServer m_server;
-    QList<QPointer<TMDIChild>> m_pages;
+    // What the pages made without a frame share, made with the first; goes after them.
+    std::unique_ptr<kelvane::Browser> m_browser;
+    LonePages m_pages;
 };
 
 void TestPrint::initTestCase()
@@ -202,8 +160,6 @@ void TestPrint::init()
 
 void TestPrint::cleanup()
 {
-    for (const QPointer<TMDIChild> &page : std::as_const(m_pages))
-        delete page;
     m_pages.clear();
     m_browser.reset();
     limitFileSize(RLIM_INFINITY);
@@ -213,10 +169,7 @@ TMDIChild *TestPrint::newPage(const QString &path)
 {
     if (!m_browser)
         m_browser = std::make_unique<kelvane::Browser>();
-    auto *page = new TMDIChild(kelvane::PageContext());
-    page->resize(700, 500);
-    page->show();
-    m_pages << page;
+    TMDIChild *page = m_pages.newPage(kelvane::PageContext(), QSize(700, 500));
     if (!path.isEmpty()) {
         QSignalSpy done(page->browser(), &TWebBrowser::DownloadComplete);
         page->navigate(m_server.url(path));
@@ -231,7 +184,7 @@ TMDIChild *TestPrint::newPage(const QString &path)
 void TestPrint::savesPdf()
 {
     TMDIChild *page = newPage(QStringLiteral("page"));
-    Offered offered;
+    OfferedSave offered;
     ModalAnswerer answerer({ saveAs(&offered) });
     printerOf(page)->saveAsPdf();
 
@@ -270,9 +223,9 @@ void TestPrint::replaceAsksFirst()
     bool backInDialog = false;
     ModalAnswerer answerer({
         [&](QWidget *dialog) {
-            QLineEdit *edit = nameEdit(dialog);
+            QLineEdit *edit = fileNameEdit(dialog);
             QVERIFY(edit);
-            type(edit, QStringLiteral("old"));
+            typeFileName(edit, QStringLiteral("old"));
             QTest::keyClick(edit, Qt::Key_Return);
             // The box has been answered by now.
             backInDialog = dialog->isVisible();
@@ -314,7 +267,7 @@ void TestPrint::failedWriteSaysWhy()
     const QString existing = QDir(downloadDir()).filePath(QStringLiteral("full.pdf"));
     QVERIFY(writeFile(existing, "old"));
     TMDIChild *page = newPage(QStringLiteral("page"));
-    Offered offered;
+    OfferedSave offered;
     ModalAnswerer answerer(
         { saveAs(&offered, QStringLiteral("full.pdf")), ModalAnswerer::click(QMessageBox::Yes) });
     QVERIFY(limitFileSize(100));
@@ -350,7 +303,7 @@ const ChildRole unwritableFolderRole("unwritable folder", [](const QJsonObject &
     page->navigate(server.url(QStringLiteral("page")));
     if (!done.wait(engineTimeout))
         return QJsonObject { { "error", "the page did not load" } };
-    Offered offered;
+    OfferedSave offered;
     ModalAnswerer answerer({ saveAs(&offered, QDir(locked).filePath(QStringLiteral("a.pdf"))) });
     printerOf(page.get())->saveAsPdf();
     const bool ended = QTest::qWaitFor(
@@ -478,7 +431,7 @@ void TestPrint::pdfShownInPage()
     QCOMPARE(answerer.handled(), 0);
     QCOMPARE(downloads.count(), 0);
 
-    Offered offered;
+    OfferedSave offered;
     ModalAnswerer saver({ saveAs(&offered) });
     printerOf(page)->saveAsPdf();
     QTRY_COMPARE_WITH_TIMEOUT(noticeOf(page), QStringLiteral("PDF сохранён: doc.pdf"),

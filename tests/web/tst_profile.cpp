@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QToolButton>
@@ -239,7 +240,10 @@ const ChildRole rootRole("root-without-sandbox", [](const QJsonObject &) {
     QComboBox *box = addressBox(first);
     box->setEditText(page);
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::qWait(500);
+    // Without the engine, the window has done all it does about the address once what
+    // the key queued has run.
+    if (!queuedHaveRun())
+        return QJsonObject { { "error", "what Enter queued never ran" } };
     report[QLatin1String("caption")] = first->windowTitle();
     first->findChild<QAction *>(QStringLiteral("N1"))->trigger();
     const auto *memo = program.windows()->Form2->findChild<QPlainTextEdit *>();
@@ -376,6 +380,10 @@ void TestProfile::unusableFolder()
     QTemporaryDir program;
     QVERIFY(program.isValid());
     QVERIFY(::chmod(QFile::encodeName(program.path()).constData(), 0755) == 0);
+    // Under a display the engine draws through Mesa, which keeps shaders in the user's cache
+    // folder: that is none of the program's writing.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    const auto mesa = qScopeGuard([] { qunsetenv("MESA_SHADER_CACHE_DISABLE"); });
     const ChildRun run = browseRole.run(
         { { "data", data }, { "cache", home.filePath(QStringLiteral("cache")) }, { "windows", 2 } },
         readOnly ? ChildUser::Nobody : ChildUser::Same, program.path());

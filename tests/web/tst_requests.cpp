@@ -2,11 +2,12 @@
 #include "browser/webpage.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
-#include "page/window/pagewindow.h"
 #include "page/asks/pagequestions.h"
+#include "page/window/pagewindow.h"
 
 #include "support/files.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
@@ -136,7 +137,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
     // A server of its own for each use: permissions are remembered by site (port
     // included) for the whole run, so no two uses may ever share an address.
     WebServer &newServer(const TestCertificate *certificate = nullptr);
@@ -147,12 +147,6 @@ private:
     QByteArray m_configHome;
     QByteArray m_dataHome;
 };
-
-TMDIChild *TestRequests::newPage()
-{
-    frame().findChild<QAction *>(QStringLiteral("FileNew1"))->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
-}
 
 WebServer &TestRequests::newServer(const TestCertificate *certificate)
 {
@@ -216,7 +210,7 @@ void TestRequests::windowsWithoutClickAreBlocked()
                            "for (let i = 0; i < 50; i++) window.open('/target?' + i);</script>");
     });
     server.route("target", [](const Request &) { return Reply::html("<title>Target</title>"); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString flood = server.url(QStringLiteral("flood"));
     QVERIFY(typeAddress(page, flood, engineTimeout));
 
@@ -257,7 +251,7 @@ void TestRequests::clickedWindowsOpen()
     WebServer &server = newServer();
     server.route("start", [body](const Request &) { return Reply::html(body); });
     server.route("target", [](const Request &) { return Reply::html("<title>Target</title>"); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, server.url(QStringLiteral("start")), engineTimeout));
 
     clickElement(page->browser()->view(), QStringLiteral("go"));
@@ -291,7 +285,7 @@ void TestRequests::otherProgramAsksFirst()
         return Reply::html("<title>Links</title><a id=\"link\" href=\"" + link.toUtf8()
                            + "\" style=\"display: block; height: 100px\">Write</a>");
     });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString address = server.url(QStringLiteral("links"));
     QVERIFY(typeAddress(page, address, engineTimeout));
 
@@ -341,7 +335,7 @@ void TestRequests::certificateErrorsExplain()
     QVERIFY(certificate.isValid());
     WebServer &server = newServer(&certificate);
     server.route("secret", [](const Request &) { return Reply::html("<title>Секрет</title>"); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString secret = server.url(QStringLiteral("secret"));
     addressBox(page)->setEditText(secret);
     QTest::keyClick(addressBox(page), Qt::Key_Return);
@@ -369,7 +363,7 @@ void TestRequests::certificateRefusedStaysBack()
     QVERIFY(certificate.isValid());
     WebServer &server = newServer(&certificate);
     server.route("secret", [](const Request &) { return Reply::html("<title>Секрет</title>"); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, plain.url(QStringLiteral("before")), engineTimeout));
     QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Before"),
                               engineTimeout);
@@ -451,7 +445,7 @@ void TestRequests::permissionsAreAskedAndRemembered()
     server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
     const QString address = server.url(QStringLiteral("ask"));
     const QString site = address.chopped(int(qstrlen("/ask")));
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, address, engineTimeout));
 
     evaluate(page, call);
@@ -470,7 +464,7 @@ void TestRequests::permissionsAreAskedAndRemembered()
 
     // Asked again, here and in another window of the same site: answered as before,
     // without a question.
-    TMDIChild *other = newPage();
+    TMDIChild *other = newPage(frame());
     QVERIFY(typeAddress(other, address, engineTimeout));
     for (TMDIChild *window : { page, other }) {
         evaluate(window, QStringLiteral("result = ''; ") + call);
@@ -487,7 +481,7 @@ void TestRequests::answerReachesEveryWindow()
     const QString address = server.url(QStringLiteral("ask"));
     QList<TMDIChild *> windows;
     for (int i = 0; i < 2; ++i) {
-        windows << newPage();
+        windows << newPage(frame());
         QVERIFY(typeAddress(windows.last(), address, engineTimeout));
         evaluate(windows.last(), QStringLiteral("notifications()"));
         QTRY_COMPARE_WITH_TIMEOUT(panels(windows.last(), QStringLiteral("permission")).size(), 1,
@@ -509,12 +503,12 @@ void TestRequests::closingTheWindowRefuses()
     WebServer &server = newServer();
     server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
     const QString address = server.url(QStringLiteral("ask"));
-    TMDIChild *watcher = newPage();
+    TMDIChild *watcher = newPage(frame());
     QVERIFY(typeAddress(watcher, address, engineTimeout));
     QCOMPARE(evaluate(watcher, QStringLiteral("Notification.permission")).toString(),
              QStringLiteral("default"));
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, address, engineTimeout));
     evaluate(page, QStringLiteral("notifications()"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
@@ -577,7 +571,7 @@ void TestRequests::devicePermissionsAreAsked()
     WebServer &server = newServer();
     server.route("ask",
                  [script](const Request &) { return Reply::html(buttonPage("Devices", script)); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, server.url(QStringLiteral("ask")), engineTimeout));
 
     clickElement(page->browser()->view(), QStringLiteral("go"));
@@ -604,7 +598,7 @@ void TestRequests::fullScreenFromClick()
     server.route("video", [](const Request &) {
         return Reply::html(buttonPage("Video", "document.documentElement.requestFullscreen()"));
     });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString address = server.url(QStringLiteral("video"));
     QVERIFY(typeAddress(page, address, engineTimeout));
     QWebEngineView *view = page->browser()->view();
@@ -658,10 +652,10 @@ void TestRequests::crashedPageSaysSo()
     server.route("alive", [](const Request &) { return Reply::html("<title>Alive</title>"); });
     WebServer &elsewhere = newServer();
     elsewhere.route("other", [](const Request &) { return Reply::html("<title>Other</title>"); });
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     const QString address = server.url(QStringLiteral("alive"));
     QVERIFY(typeAddress(page, address, engineTimeout));
-    TMDIChild *other = newPage();
+    TMDIChild *other = newPage(frame());
     QVERIFY(typeAddress(other, elsewhere.url(QStringLiteral("other")), engineTimeout));
     const qint64 pid = page->browser()->page()->renderProcessPid();
     QVERIFY(pid > 0);

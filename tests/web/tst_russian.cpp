@@ -7,6 +7,7 @@
 
 #include "support/files.h"
 #include "support/pages.h"
+#include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/webserver.h"
 #include "support/widgets.h"
@@ -154,7 +155,6 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    TMDIChild *newPage();
 
     std::unique_ptr<Program> m_program;
     std::unique_ptr<WebServer> m_server;
@@ -178,12 +178,6 @@ void TestRussian::cleanup()
     m_server.reset();
 }
 
-TMDIChild *TestRussian::newPage()
-{
-    child<QAction>(&frame(), "FileNew1")->trigger();
-    return qobject_cast<TMDIChild *>(frame().clientArea()->currentSubWindow());
-}
-
 // The engine's own pages speak the program's Russian whatever the system's locale (these
 // tests run under the one they are given, C.UTF-8 in CTest's); only the error's code stays.
 void TestRussian::engineErrorPages_data()
@@ -202,7 +196,7 @@ void TestRussian::engineErrorPages()
     QFETCH(QString, address);
     QFETCH(QString, heading);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, address, engineTimeout));
     const QString text = shownText(page->browser()->page());
     QVERIFY2(text.contains(heading), qPrintable(text));
@@ -248,7 +242,7 @@ void TestRussian::menuEntries()
     QFETCH(bool, selected);
     QFETCH(QStringList, entries);
 
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QString address = m_server->url(QStringLiteral("menu"));
     if (fromDisk) {
         address = m_dir.filePath(QStringLiteral("menu.html"));
@@ -283,7 +277,7 @@ void TestRussian::menuEntries()
 // the frame, as a click on a link that asks for a new window does.
 void TestRussian::openLinkInNewWindow()
 {
-    TMDIChild *page = newPage();
+    TMDIChild *page = newPage(frame());
     QVERIFY(typeAddress(page, m_server->url(QStringLiteral("menu")), engineTimeout));
     QMenu *menu = menuAt(page->browser()->view(), QStringLiteral("link"));
     QVERIFY(menu);
