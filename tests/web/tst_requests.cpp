@@ -137,8 +137,8 @@ private Q_SLOTS:
 
 private:
     TMainForm &frame() { return m_program->frame(); }
-    // A server of its own for each use: permissions are remembered by site (port
-    // included) for the whole run, so no two uses may ever share an address.
+    // A server for each use, gone with it, so that its routes and counts are the use's
+    // own. What the program remembers (permissions by site) goes with each use's frame.
     WebServer &newServer(const TestCertificate *certificate = nullptr);
 
     std::unique_ptr<Program> m_program;
@@ -200,6 +200,7 @@ void TestRequests::init()
 void TestRequests::cleanup()
 {
     m_program.reset();
+    m_servers.clear();
 }
 
 void TestRequests::windowsWithoutClickAreBlocked()
