@@ -64,8 +64,6 @@ EngineLoader::EngineLoader(QObject *parent) : QObject(parent)
 
 EngineLoader::~EngineLoader()
 {
-    if (m_thread.joinable())
-        m_thread.join();
     // The library stays: objects of its classes may outlive this one until the end.
 }
 
@@ -75,17 +73,8 @@ void EngineLoader::start()
         return;
     m_started = true;
     shareGraphicsContext();
-    if (linkedBrowserEngine()) {
-        QMetaObject::invokeMethod(this, &EngineLoader::finish, Qt::QueuedConnection);
-        return;
-    }
-    const QByteArray file = QFile::encodeName(libraryFile());
-    m_thread = std::thread([this, file] {
-        m_library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_library)
-            m_error = QString::fromLocal8Bit(dlerror());
-        QMetaObject::invokeMethod(this, &EngineLoader::finish, Qt::QueuedConnection);
-    });
+    // Once the events waiting have been handled.
+    QTimer::singleShot(0, this, &EngineLoader::finish);
 }
 
 BrowserEngine *EngineLoader::engine()
@@ -100,19 +89,25 @@ void EngineLoader::finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_thread.joinable())
-        m_thread.join();
     BrowserEngineFactory factory = linkedBrowserEngine();
-    if (!factory && m_library) {
-        factory = reinterpret_cast<BrowserEngineFactory>(dlsym(m_library, browserEngineEntry));
-        if (!factory)
-            m_error = QString::fromLocal8Bit(dlerror());
-    }
     if (!factory) {
-        showMessage(QStringLiteral("Страницы не показываются: не удалось загрузить движок "
-                                   "браузера.\n%1")
-                        .arg(m_error));
-        return;
+        // On the GUI thread, as a linked engine's would be: opening the library runs the
+        // static initialisers of the forty-odd libraries it brings in (Qt Quick and Qml,
+        // WebEngineCore with Chromium's thousand, NSS, Kerberos, codecs). Most keep to
+        // themselves or to Qt's locked registries (resources, meta-types, event types);
+        // WebEngineCore's reads the share context start() made. But Qt Quick's adds to
+        // QAccessible's factories unlocked, which this thread reads while accessibility is
+        // on. The load holds this thread about 17 ms; a thread of its own showed neither
+        // the frame nor the first page window any sooner.
+        void *library = dlopen(QFile::encodeName(libraryFile()).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            factory = reinterpret_cast<BrowserEngineFactory>(dlsym(library, browserEngineEntry));
+        if (!factory) {
+            showMessage(QStringLiteral("Страницы не показываются: не удалось загрузить движок "
+                                       "браузера.\n%1")
+                            .arg(QString::fromLocal8Bit(dlerror())));
+            return;
+        }
     }
     m_engine.reset(factory());
     // Once everything queued so far has run.

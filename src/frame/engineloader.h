@@ -3,17 +3,14 @@
 #include "ui/browserengine.h"
 
 #include <QObject>
-#include <QString>
 
 #include <memory>
-#include <thread>
 
 namespace kelvane {
 
-// Where the browser engine comes from. The program loads its library in the background
-// once the frame is on screen: linked in, Qt WebEngine's libraries would hold the
-// frame's first paint back by the time they take to load. Tests link the engine in
-// (linkedBrowserEngine).
+// Where the browser engine comes from. The program loads its library once the frame is
+// on screen: linked in, Qt WebEngine's libraries would hold the frame's first paint back
+// by the time they take to load. Tests link the engine in (linkedBrowserEngine).
 class EngineLoader : public QObject
 {
     Q_OBJECT
@@ -22,7 +19,7 @@ public:
     explicit EngineLoader(QObject *parent = nullptr);
     ~EngineLoader() override;
 
-    // Begins loading the engine in the background; later calls do nothing.
+    // Loads the engine once the events waiting have been handled; later calls do nothing.
     void start();
     // The engine, waited for while it is still on its way; null when it cannot be had,
     // which the user has been told once.
@@ -35,9 +32,6 @@ public:
 private:
     void finish();
 
-    std::thread m_thread;
-    void *m_library = nullptr;
-    QString m_error;
     bool m_started = false;
     bool m_finished = false;
     std::unique_ptr<BrowserEngine> m_engine;
