@@ -562,7 +562,7 @@ DownloadsWindow *TMainForm::downloadsWindow() const
 
 void TMainForm::afterFirstPaint()
 {
-    // The engine loads in the background meanwhile.
+    // The engine loads once these are made and the events waiting have been handled.
     m_engine->start();
     makeLateWindows();
     chooseIconSet();

@@ -2,7 +2,6 @@
 
 #include "page/files/downloadswindow.h"
 #include "page/window/pagewindow.h"
-#include "ui/icons.h"
 
 #include <QQuickWindow>
 
@@ -32,8 +31,6 @@ void PageEngine::prepare()
 {
     // Making the profile starts Chromium itself, the most of a first page window.
     m_browser.profile();
-    // Its toolbar's pictures are this library's own.
-    chooseIconSet();
 }
 
 BrowserEngine *makeBrowserEngine()
