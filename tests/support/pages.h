@@ -85,11 +85,25 @@ inline QPoint centreOf(QWebEnginePage *page, const QString &id, int timeout = en
     return found ? at : QPoint();
 }
 
+// Waits until the page has drawn a frame since this call: the engine drops the input
+// meant for a page that has not been drawn yet, which a busy machine shows.
+inline bool drawnOnce(QWebEnginePage *page, int timeout = engineTimeout)
+{
+    evaluate(page,
+             QStringLiteral("window.kelvaneDrawn = false; requestAnimationFrame(() => "
+                            "requestAnimationFrame(() => window.kelvaneDrawn = true))"),
+             timeout);
+    return waitFor(
+        [&] { return evaluate(page, QStringLiteral("window.kelvaneDrawn"), timeout).toBool(); },
+        timeout);
+}
+
 // Clicks the element with this id as the user would, once the page shows it.
 inline void clickElement(QWebEngineView *view, const QString &id)
 {
     const QPoint at = centreOf(view->page(), id);
     QVERIFY2(!at.isNull(), qPrintable(id));
+    QVERIFY(drawnOnce(view->page()));
     QWidget *surface = view->focusProxy();
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, at);
