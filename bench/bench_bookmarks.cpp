@@ -73,12 +73,8 @@ int main(int argc, char *argv[])
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
 
     QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("config.ini")));
-    if (!dir.isValid() || !config.open(QIODevice::WriteOnly)
-        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+    if (!bench::startIn(dir))
         return 1;
-    config.close();
-    QDir::setCurrent(dir.path());
     const QString file = kelvane::BookmarkFile::defaultFileName();
     if (QFile::exists(file)) {
         std::fprintf(stderr, "%s exists: not touching it\n", qPrintable(file));

@@ -20,24 +20,12 @@
 
 using bench::activate;
 using bench::figure;
+using bench::FirstPaint;
 using bench::median;
 using bench::nowMs;
 using bench::waitFor;
 
 namespace {
-
-class FirstPaint : public QObject
-{
-public:
-    std::map<QObject *, double> painted;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<QMdiSubWindow *>(watched)
-            && !painted.count(watched))
-            painted[watched] = nowMs();
-        return false;
-    }
-};
 
 class Floor : public QMainWindow
 {

@@ -10,7 +10,7 @@
 // them beside the floor's.
 
 #include "benchutil.h"
-#include "browser/profile.h"
+#include "browser/browser.h"
 #include "browser/webbrowser.h"
 #include "frame/about.h"
 #include "frame/application.h"
@@ -110,25 +110,10 @@ int runStartup(int runs, char **command)
     return 0;
 }
 
-// Notes the first paint of every page window that was not there when it was armed.
-class FirstPaint : public QObject
-{
-public:
-    std::map<QObject *, double> painted;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<TMDIChild *>(watched)
-            && !painted.count(watched))
-            painted[watched] = nowMs();
-        return false;
-    }
-};
-
 struct Gui
 {
     TMainForm *frame = nullptr;
-    FirstPaint paints;
+    bench::FirstPaint paints;
 
     // Ctrl+N until the new window has painted with the focus in its address box.
     double newWindow(TMDIChild **made)
@@ -196,25 +181,12 @@ int runStartupSteps(int argc, char **argv)
     return 0;
 }
 
-// The settings come from the current directory; without them a message box would wait.
-// Makes dir that directory, with ten local pages beside the settings.
-bool startIn(const QTemporaryDir &dir)
-{
-    QFile config(dir.filePath(QStringLiteral("config.ini")));
-    if (!dir.isValid() || !bench::writeLocalPages(dir.path(), 10)
-        || !config.open(QIODevice::WriteOnly)
-        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
-        return false;
-    config.close();
-    return QDir::setCurrent(dir.path());
-}
-
 int runGui(int argc, char **argv, int runs)
 {
     kelvane::Application app(argc, argv);
 
     QTemporaryDir dir;
-    if (!startIn(dir))
+    if (!bench::startIn(dir, 10))
         return 1;
     const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
     if (QFile::exists(kelvane::BookmarkFile::defaultFileName()))
@@ -459,7 +431,7 @@ int runChurn(int argc, char **argv, int count, bool trim)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
     kelvane::Application app(argc, argv);
 
-    if (!startIn(dir))
+    if (!bench::startIn(dir, 10))
         return 1;
     const auto page = [&dir](int i) { return dir.filePath(QStringLiteral("page%1.html").arg(i)); };
 

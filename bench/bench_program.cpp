@@ -18,39 +18,16 @@
 using bench::figure;
 using bench::nowMs;
 
-namespace {
-
-class FirstPaint : public QObject
-{
-public:
-    std::map<QObject *, double> painted;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && qobject_cast<QMdiSubWindow *>(watched)
-            && !painted.count(watched))
-            painted[watched] = nowMs();
-        return false;
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    // The settings come from the current directory; without them a message box would wait.
     QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("config.ini")));
-    if (!dir.isValid() || !config.open(QIODevice::WriteOnly)
-        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+    if (!bench::startIn(dir))
         return 1;
-    config.close();
-    QDir::setCurrent(dir.path());
 
     kelvane::Application app(argc, argv);
     const auto windows = kelvane::createFrameFirst();
     TMainForm *frame = windows->MainForm.get();
-    FirstPaint paints;
+    bench::FirstPaint paints;
     app.installEventFilter(&paints);
     // The same size as bench_page's frame and the floor's window.
     frame->resize(1200, 900);

@@ -13,8 +13,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QList>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -114,6 +116,36 @@ inline TreeMemory treeMemory(pid_t root = getpid(), bool details = true)
         }
     }
     return m;
+}
+
+// Notes the first paint of every page window that was not there when it was armed.
+class FirstPaint : public QObject
+{
+public:
+    std::map<QObject *, double> painted;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<QMdiSubWindow *>(watched)
+            && !painted.count(watched))
+            painted[watched] = nowMs();
+        return false;
+    }
+};
+
+inline bool writeLocalPages(const QString &dir, int count);
+
+// The settings come from the current directory; without them a message box would wait.
+// Makes dir that directory, with that many local pages beside the settings.
+inline bool startIn(const QTemporaryDir &dir, int pages = 0)
+{
+    QFile config(dir.filePath(QStringLiteral("config.ini")));
+    if (!dir.isValid() || (pages > 0 && !writeLocalPages(dir.path(), pages))
+        || !config.open(QIODevice::WriteOnly)
+        || config.write("[main]\r\nhomepage=about:blank\r\nshowcaptions=1\r\n") < 0)
+        return false;
+    config.close();
+    return QDir::setCurrent(dir.path());
 }
 
 // Counts the repaints of a top-level window: each one recomposes all of it once a web

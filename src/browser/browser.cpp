@@ -92,4 +92,9 @@ QString Browser::profileProblemText(ProfileProblem problem) const
     return QString();
 }
 
+QWebEngineProfile *browserProfile()
+{
+    return current ? current->profile() : nullptr;
+}
+
 } // namespace kelvane

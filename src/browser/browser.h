@@ -71,4 +71,7 @@ private:
     PermissionMemory m_permissions;
 };
 
+// The profile of Browser::instance(); null without one, and while Chromium may not start.
+QWebEngineProfile *browserProfile();
+
 } // namespace kelvane

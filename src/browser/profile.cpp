@@ -1,6 +1,5 @@
 #include "browser/profile.h"
 
-#include "browser/browser.h"
 #include "browser/localfiles.h"
 
 #include <QCoreApplication>
@@ -108,12 +107,6 @@ MadeProfile makeProfile()
     setUp(profile);
     made.profile = profile;
     return made;
-}
-
-QWebEngineProfile *browserProfile()
-{
-    Browser *browser = Browser::instance();
-    return browser ? browser->profile() : nullptr;
 }
 
 } // namespace kelvane

@@ -30,7 +30,4 @@ struct MadeProfile
 };
 MadeProfile makeProfile();
 
-// The profile of Browser::instance(); null without one, and before the engine may start.
-QWebEngineProfile *browserProfile();
-
 } // namespace kelvane

@@ -2,7 +2,7 @@
 
 #include "browser/localfiles.h"
 #include "browser/pageuser.h"
-#include "browser/profile.h"
+#include "browser/browser.h"
 #include "core/address.h"
 
 #include <QAuthenticator>

@@ -55,7 +55,7 @@ const QString expired = QStringLiteral("Срок действия сертифи
 void TestCertificateText::initTestCase()
 {
     // Made once: openssl takes a while over each key.
-    const std::map<QString, TestCertificate::Spec> specs {
+    const std::map<QString, TestCertificate::Details> made {
         { QStringLiteral("self-signed"),
           { QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1,IP:::1"), start,
             end } },
@@ -65,8 +65,8 @@ void TestCertificateText::initTestCase()
         { QStringLiteral("common name only"),
           { QStringLiteral("old.test"), QString(), start, end } },
     };
-    for (const auto &[name, spec] : specs) {
-        auto certificate = std::make_unique<TestCertificate>(spec);
+    for (const auto &[name, details] : made) {
+        auto certificate = std::make_unique<TestCertificate>(details);
         QVERIFY2(certificate->isValid(), qPrintable(name));
         m_certificates[name] = std::move(certificate);
     }

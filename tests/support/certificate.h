@@ -12,7 +12,7 @@
 namespace kelvane::test {
 
 // A key and a certificate, by default for 127.0.0.1 and "localhost". The kinds are what a
-// certificate error page must tell apart; a Spec makes any other.
+// certificate error page must tell apart; Details make any other.
 class TestCertificate
 {
 public:
@@ -22,10 +22,10 @@ public:
         WrongHost, // made for another name only
     };
 
-    struct Spec
+    struct Details
     {
-        Spec(const QString &commonName, const QString &names, const QString &start = QString(),
-             const QString &end = QString(), bool issued = false)
+        Details(const QString &commonName, const QString &names, const QString &start = QString(),
+                const QString &end = QString(), bool issued = false)
             : commonName(commonName), names(names), start(start), end(end), issued(issued)
         {
         }
@@ -38,7 +38,7 @@ public:
         bool issued = false; // issued by a CA made for it, not by itself
     };
 
-    static Spec specOf(Kind kind)
+    static Details detailsOf(Kind kind)
     {
         switch (kind) {
         case Kind::SelfSigned:
@@ -52,24 +52,25 @@ public:
         return { QStringLiteral("127.0.0.1"), QStringLiteral("IP:127.0.0.1,DNS:localhost") };
     }
 
-    explicit TestCertificate(Kind kind = Kind::SelfSigned) : TestCertificate(specOf(kind)) { }
+    explicit TestCertificate(Kind kind = Kind::SelfSigned) : TestCertificate(detailsOf(kind)) { }
 
-    explicit TestCertificate(const Spec &spec)
+    explicit TestCertificate(const Details &details)
     {
         if (!m_dir.isValid())
             return;
         const QString key = m_dir.filePath(QStringLiteral("key.pem"));
         const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
         QStringList names;
-        if (!spec.names.isEmpty())
-            names << QStringLiteral("-addext") << QStringLiteral("subjectAltName=") + spec.names;
-        const bool dated = !spec.start.isEmpty() || !spec.end.isEmpty();
-        if (!dated && !spec.issued) {
+        if (!details.names.isEmpty())
+            names << QStringLiteral("-addext") << QStringLiteral("subjectAltName=") + details.names;
+        const bool dated = !details.start.isEmpty() || !details.end.isEmpty();
+        if (!dated && !details.issued) {
             if (!run(QStringList { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                                   "-out", cert, "-days", "30", "-subj", "/CN=" + spec.commonName }
+                                   "-out", cert, "-days", "30", "-subj",
+                                   "/CN=" + details.commonName }
                      + names))
                 return;
-        } else if (!issue(spec, key, cert, names)) {
+        } else if (!issue(details, key, cert, names)) {
             return;
         }
         QFile keyFile(key);
@@ -89,7 +90,8 @@ public:
 private:
     // openssl req cannot date a certificate in the past, nor have it issued by another;
     // a one-file CA can.
-    bool issue(const Spec &spec, const QString &key, const QString &cert, const QStringList &names)
+    bool issue(const Details &details, const QString &key, const QString &cert,
+               const QStringList &names)
     {
         const QString csr = m_dir.filePath(QStringLiteral("req.pem"));
         const QString conf = m_dir.filePath(QStringLiteral("ca.cnf"));
@@ -109,11 +111,11 @@ private:
         serial.write("01\n");
         serial.close();
         if (!run(QStringList { "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                               "-out", csr, "-subj", "/CN=" + spec.commonName }
+                               "-out", csr, "-subj", "/CN=" + details.commonName }
                  + names))
             return false;
         QStringList sign { "ca", "-batch", "-config", conf, "-in", csr, "-out", cert };
-        if (spec.issued) {
+        if (details.issued) {
             const QString caKey = m_dir.filePath(QStringLiteral("ca-key.pem"));
             const QString caCert = m_dir.filePath(QStringLiteral("ca-cert.pem"));
             if (!run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out",
@@ -124,13 +126,13 @@ private:
             sign << "-selfsign"
                  << "-keyfile" << key;
         }
-        if (spec.start.isEmpty() && spec.end.isEmpty())
+        if (details.start.isEmpty() && details.end.isEmpty())
             sign << "-days"
                  << "30";
-        if (!spec.start.isEmpty())
-            sign << "-startdate" << spec.start;
-        if (!spec.end.isEmpty())
-            sign << "-enddate" << spec.end;
+        if (!details.start.isEmpty())
+            sign << "-startdate" << details.start;
+        if (!details.end.isEmpty())
+            sign << "-enddate" << details.end;
         return run(sign);
     }
 

@@ -49,29 +49,33 @@ PagePermissions::PagePermissions(WebPage *page, PageQuestions *questions, Permis
             &PagePermissions::permissionRequested);
     connect(page, &QWebEnginePage::featurePermissionRequestCanceled, this,
             &PagePermissions::permissionCanceled);
-    if (memory)
-        connect(memory, &PermissionMemory::answered, this, &PagePermissions::answerPermission);
+    connect(memory, &PermissionMemory::answered, this, &PagePermissions::answerPermission);
+}
+
+qsizetype PagePermissions::indexOf(const PermissionMemory::Key &key) const
+{
+    for (qsizetype i = 0; i < m_permissions.size(); ++i) {
+        if (m_permissions[i].key == key)
+            return i;
+    }
+    return -1;
 }
 
 void PagePermissions::permissionRequested(const QUrl &origin, QWebEnginePage::Feature feature)
 {
     if (!m_page)
         return;
-    const std::optional<bool> remembered =
-        m_memory ? m_memory->answer(origin, feature) : std::nullopt;
-    if (remembered) {
+    if (const std::optional<bool> remembered = m_memory->answer(origin, feature)) {
         m_page->setFeaturePermission(origin, feature,
                                      *remembered ? QWebEnginePage::PermissionGrantedByUser
                                                  : QWebEnginePage::PermissionDeniedByUser);
         return;
     }
     // The same question again while it is open is answered with it.
-    for (Permission &open : m_permissions) {
-        if (PermissionMemory::keyOf(open.origin, open.feature)
-            == PermissionMemory::keyOf(origin, feature)) {
-            ++open.waiting;
-            return;
-        }
+    const PermissionMemory::Key key = PermissionMemory::keyOf(origin, feature);
+    if (const qsizetype open = indexOf(key); open >= 0) {
+        ++m_permissions[open].waiting;
+        return;
     }
     if (!m_questions) {
         m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
@@ -96,50 +100,39 @@ void PagePermissions::permissionRequested(const QUrl &origin, QWebEnginePage::Fe
             self->answerPermission(origin, feature, false);
             return;
         }
-        const bool allowed = answer.button == 1;
         // Every window's open question of the same is answered through the memory, this
         // one's too.
-        if (self->m_memory)
-            self->m_memory->remember(origin, feature, allowed);
-        else
-            self->answerPermission(origin, feature, allowed);
+        self->m_memory->remember(origin, feature, answer.button == 1);
     });
-    m_permissions.append({ origin, feature, id, 1 });
+    m_permissions.append({ origin, feature, key, id, 1 });
 }
 
 void PagePermissions::answerPermission(const QUrl &origin, QWebEnginePage::Feature feature,
                                        bool allowed)
 {
-    for (qsizetype i = 0; i < m_permissions.size(); ++i) {
-        const Permission open = m_permissions[i];
-        if (PermissionMemory::keyOf(open.origin, open.feature)
-            != PermissionMemory::keyOf(origin, feature))
-            continue;
-        m_permissions.removeAt(i);
-        if (m_page) {
-            for (int n = 0; n < open.waiting; ++n)
-                m_page->setFeaturePermission(open.origin, open.feature,
-                                             allowed ? QWebEnginePage::PermissionGrantedByUser
-                                                     : QWebEnginePage::PermissionDeniedByUser);
-        }
-        // Answered elsewhere: its own question goes too, with nothing more to do.
-        if (m_questions)
-            m_questions->cancel(open.question);
+    const qsizetype i = indexOf(PermissionMemory::keyOf(origin, feature));
+    if (i < 0)
         return;
+    const Permission open = m_permissions.takeAt(i);
+    if (m_page) {
+        for (int n = 0; n < open.waiting; ++n)
+            m_page->setFeaturePermission(open.origin, open.feature,
+                                         allowed ? QWebEnginePage::PermissionGrantedByUser
+                                                 : QWebEnginePage::PermissionDeniedByUser);
     }
+    // Answered elsewhere: its own question goes too, with nothing more to do.
+    if (m_questions)
+        m_questions->cancel(open.question);
 }
 
 void PagePermissions::permissionCanceled(const QUrl &origin, QWebEnginePage::Feature feature)
 {
-    for (qsizetype i = 0; i < m_permissions.size(); ++i) {
-        if (PermissionMemory::keyOf(m_permissions[i].origin, m_permissions[i].feature)
-            != PermissionMemory::keyOf(origin, feature))
-            continue;
-        const int question = m_permissions.takeAt(i).question;
-        if (m_questions)
-            m_questions->cancel(question);
+    const qsizetype i = indexOf(PermissionMemory::keyOf(origin, feature));
+    if (i < 0)
         return;
-    }
+    const int question = m_permissions.takeAt(i).question;
+    if (m_questions)
+        m_questions->cancel(question);
 }
 
 } // namespace kelvane

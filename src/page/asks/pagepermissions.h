@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/permissionmemory.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,7 +11,6 @@
 namespace kelvane {
 
 class PageQuestions;
-class PermissionMemory;
 class WebPage;
 
 // What a site asks to be allowed (where the user is, notifications, the microphone, ...):
@@ -20,6 +21,7 @@ class PagePermissions : public QObject
     Q_OBJECT
 
 public:
+    // The memory outlives every page window (it is the Browser's).
     PagePermissions(WebPage *page, PageQuestions *questions, PermissionMemory *memory,
                     QObject *parent);
 
@@ -28,6 +30,7 @@ private:
     {
         QUrl origin;
         QWebEnginePage::Feature feature;
+        PermissionMemory::Key key;
         int question = 0;
         int waiting = 0; // requests the engine has made that the answer goes to
     };
@@ -35,10 +38,12 @@ private:
     void permissionRequested(const QUrl &origin, QWebEnginePage::Feature feature);
     void permissionCanceled(const QUrl &origin, QWebEnginePage::Feature feature);
     void answerPermission(const QUrl &origin, QWebEnginePage::Feature feature, bool allowed);
+    // The open question of that key; -1 when there is none.
+    qsizetype indexOf(const PermissionMemory::Key &key) const;
 
     QPointer<WebPage> m_page;
     QPointer<PageQuestions> m_questions;
-    QPointer<PermissionMemory> m_memory;
+    PermissionMemory *m_memory = nullptr;
     QList<Permission> m_permissions;
 };
 

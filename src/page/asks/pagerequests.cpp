@@ -9,14 +9,12 @@
 
 namespace kelvane {
 
-PageRequests::PageRequests(TWebBrowser *browser, PageQuestions *questions, QObject *parent,
-                           PermissionMemory *permissions)
+PageRequests::PageRequests(TWebBrowser *browser, PageQuestions *questions, QObject *parent)
     : QObject(parent)
 {
     m_windows = new WindowRequests(browser->page(), questions, this);
     new CertificateQuestions(browser->page(), questions, this);
-    new PagePermissions(browser->page(), questions,
-                        permissions ? permissions : Browser::instance()->permissions(), this);
+    new PagePermissions(browser->page(), questions, Browser::instance()->permissions(), this);
     auto *fullScreen = new PageFullScreen(browser, this);
     auto *crash = new CrashNotice(browser, questions, this);
     // The notice shows in the page window, which the full-screen view would cover.

@@ -9,7 +9,6 @@ class TWebBrowser;
 namespace kelvane {
 
 class PageQuestions;
-class PermissionMemory;
 
 // What the page of one page window asks of the engine beyond loading: windows, other
 // programs, a certificate, permissions, full screen, and the news that it has crashed.
@@ -20,9 +19,7 @@ class PageRequests : public QObject
     Q_OBJECT
 
 public:
-    // Permissions are answered from `permissions`, or without it from the program's.
-    PageRequests(TWebBrowser *browser, PageQuestions *questions, QObject *parent,
-                 PermissionMemory *permissions = nullptr);
+    PageRequests(TWebBrowser *browser, PageQuestions *questions, QObject *parent);
 
     using WindowOpener = WindowRequests::WindowOpener;
     void setWindowOpener(WindowOpener opener) { m_windows->setWindowOpener(std::move(opener)); }
