@@ -97,7 +97,7 @@ bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
     if (isMainFrame)
         m_shownSinceStart = false;
     if (!serverRedirect)
-        Q_EMIT navigationStarting(url, isMainFrame);
+        Q_EMIT navigationStarting(url, type, isMainFrame);
     // Only a file that would never open is refused.
     return !opensForever(url);
 }
