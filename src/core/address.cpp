@@ -170,6 +170,22 @@ std::optional<QUrl> localUrl(const QString &address)
 // The most of an address that a caption or the status bar shows.
 constexpr qsizetype shownAddressLength = 2048;
 
+// A character that, shown as itself, would turn the text around it (the bidirectional
+// controls: "report\u202Eexe.doc" reads as "reportcod.exe"), break it into lines, or be
+// no character the eye can see: shown escaped, as an address holds it.
+bool movesOrBreaksText(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What an address that names no local file is taken for.
 QUrl guessedUrl(const QString &address)
 {
@@ -204,14 +220,12 @@ QString addressFromUrl(const QUrl &given)
     // another ("http://bank.test:login@evil.test/").
     const QUrl url = given.adjusted(QUrl::RemoveUserInfo);
     QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
-    // Hosts come in their ASCII form; QUrl decodes one only where its registry
-    // guards against look-alike names.
     const QString asciiHost = url.host(QUrl::FullyEncoded);
-    const QString shownHost = url.host(QUrl::PrettyDecoded);
-    if (shownHost != asciiHost && readableHost(shownHost)) {
+    const QString host = shownHost(url);
+    if (host != asciiHost) {
         const qsizetype at = url.scheme().size() + 3; // "scheme://"
         if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
-            text.replace(at, asciiHost.size(), shownHost);
+            text.replace(at, asciiHost.size(), host);
     }
     return text;
 }
@@ -248,15 +262,48 @@ QUrl siteOf(const QUrl &url)
                         | QUrl::RemoveFragment);
 }
 
+QString shownHost(const QUrl &url)
+{
+    // Hosts come in their ASCII form; QUrl decodes one only where its registry
+    // guards against look-alike names, which is not enough.
+    const QString decoded = url.host(QUrl::PrettyDecoded);
+    return readableHost(decoded) ? decoded : url.host(QUrl::FullyEncoded);
+}
+
+QString shownSite(const QUrl &url)
+{
+    const QUrl site = siteOf(url);
+    // A local site has no path to be shown by.
+    if (site.isLocalFile())
+        return shownAddress(QString::fromLatin1(site.toEncoded()));
+    return shownAddress(addressFromUrl(site));
+}
+
 QString shownAddress(const QString &address)
 {
-    if (address.size() <= shownAddressLength)
-        return address;
-    qsizetype cut = shownAddressLength;
-    // Half a character is never shown.
-    if (address[cut - 1].isHighSurrogate())
-        --cut;
-    return address.left(cut) + QChar(0x2026);
+    QString shown;
+    shown.reserve(qMin(address.size(), shownAddressLength) + 1);
+    for (qsizetype i = 0; i < address.size();) {
+        // Half a character is never shown, nor half of its escape.
+        const qsizetype length = address[i].isHighSurrogate() && i + 1 < address.size()
+                && address[i + 1].isLowSurrogate()
+            ? 2
+            : 1;
+        const QStringView c = QStringView(address).sliced(i, length);
+        const char32_t code = length == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+        if (movesOrBreaksText(code)) {
+            const QByteArray escaped = c.toUtf8().toPercentEncoding();
+            if (shown.size() + escaped.size() > shownAddressLength)
+                return shown + QChar(0x2026);
+            shown += QLatin1String(escaped);
+        } else {
+            if (shown.size() + length > shownAddressLength)
+                return shown + QChar(0x2026);
+            shown += c;
+        }
+        i += length;
+    }
+    return shown;
 }
 
 QString engineFailureText(const QString &description, const QString &systemText, quint32 code)

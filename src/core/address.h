@@ -27,8 +27,19 @@ QString withoutUserInfo(const QString &address);
 // host and port, with neither user name, password, path, query nor fragment.
 QUrl siteOf(const QUrl &url);
 
-// An address as a caption or the status bar shows it: whole up to 2,048 characters,
-// else its start and "…". What the window keeps of the address stays whole.
+// The host of a URL as the address box shows it: in letters where they cannot pass for
+// another name (see addressFromUrl), else in its ASCII form ("xn--80ak6aa92e.com", not
+// a Cyrillic look-alike of "apple.com").
+QString shownHost(const QUrl &url);
+
+// The site of a URL as a question or a notice names it: its scheme, host and port as the
+// address box shows them, in the form of shownAddress.
+QString shownSite(const QUrl &url);
+
+// An address as a caption, the status bar or a question shows it: a control character,
+// line break or invisible mark (bidirectional controls among them) percent-encoded as in
+// a URL, and whole up to 2,048 characters, else its start and "…". What the window keeps
+// of the address stays as it is.
 QString shownAddress(const QString &address);
 
 // "about:blank" in any letter case: the engine shows it as the empty page.

@@ -58,6 +58,13 @@ QString textOf(QWidget *panel)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The site a panel names, under its title.
+QString namedSite(QWidget *panel)
+{
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("QuestionSite"));
+    return label && !label->isHidden() ? label->text() : QStringLiteral("(no site)");
+}
+
 QStringList buttonsOf(QWidget *panel)
 {
     QStringList texts;
@@ -130,6 +137,7 @@ private Q_SLOTS:
     void closingTheWindowRefuses();
     void devicePermissionsAreAsked_data();
     void devicePermissionsAreAsked();
+    void lookAlikeSiteIsNamedInAscii();
     void fullScreenFromClick_data();
     void fullScreenFromClick();
     void crashedPageSaysSo_data();
@@ -585,6 +593,39 @@ void TestRequests::devicePermissionsAreAsked()
                               engineTimeout);
 }
 
+// "аррӏе.com" in Cyrillic letters, which pass for "apple.com" (see main).
+const QString lookAlike = QStringLiteral("xn--80ak6aa92e.com");
+
+// Where the address box shows a look-alike name in its ASCII form, so do the questions
+// about its page: the certificate's and a permission's.
+void TestRequests::lookAlikeSiteIsNamedInAscii()
+{
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    WebServer &server = newServer(&certificate);
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString site = QStringLiteral("https://%1:%2").arg(lookAlike).arg(server.port());
+    TMDIChild *page = newPage(frame());
+    addressBox(page)->setEditText(site + QStringLiteral("/ask"));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
+    QWidget *question = panels(page, QStringLiteral("certificate")).constFirst();
+    QCOMPARE(namedSite(question), site + QStringLiteral("/ask"));
+    QVERIFY2(textOf(question).contains(QStringLiteral("\nСертификат сайта ") + lookAlike
+                                       + QStringLiteral(" не прошёл проверку:\n"))
+                 && textOf(question).contains(QStringLiteral("а не для ") + lookAlike + u'.'),
+             qPrintable(textOf(question)));
+    QVERIFY(press(question, QStringLiteral("Всё равно открыть (небезопасно)")));
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Permissions"),
+                              engineTimeout);
+    QCOMPARE(addressBox(page)->currentText(), site + QStringLiteral("/ask"));
+
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QCOMPARE(namedSite(panels(page, QStringLiteral("permission")).constFirst()), site);
+}
+
 void TestRequests::fullScreenFromClick_data()
 {
     QTest::addColumn<bool>("escape");
@@ -689,9 +730,12 @@ int main(int argc, char *argv[])
 {
     runChildRoleIfAsked(argc, argv);
     // Cameras and microphones of the engine's own making, so that a page here can ask
-    // for one; the question is still ours to answer.
+    // for one; the question is still ours to answer. And a look-alike host name, which the
+    // engine finds on the loopback interface, never looked up.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --use-fake-device-for-media-stream");
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                + " --use-fake-device-for-media-stream"
+                  " --host-resolver-rules=\"MAP xn--80ak6aa92e.com 127.0.0.1\"");
     kelvane::Application app(argc, argv);
     TestRequests test;
     QTEST_SET_MAIN_SOURCE_PATH
