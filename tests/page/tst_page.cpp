@@ -190,6 +190,7 @@ private Q_SLOTS:
     void windowNamesThePageShown();
     void typedTextOutlivesAnEmptyEnd();
     void credentialsAreNeverShown();
+    void reversingNameShownEscaped();
     void hugeAddressesFromThePage();
     void statusFollowsTheLoad();
     void enterInTheAddressBox();
@@ -584,6 +585,24 @@ void TestPage::credentialsAreNeverShown()
     QVERIFY(done.wait(20000));
     QVERIFY(!page->statusText().contains(QLatin1String("s3cretpw")));
     QVERIFY(!page->statusText().contains(QLatin1String("user@")));
+}
+
+// A file named to read as another: the right-to-left override turns "report\u202Efdp.html"
+// into "reportlmth.pdf" wherever it is shown as itself. The caption and the status bar show
+// it escaped; the box keeps the name as typed, and the history as the code page holds it.
+void TestPage::reversingNameShownEscaped()
+{
+    const QString path = QDir(m_program->dir()).filePath(QStringLiteral("report\u202Efdp.html"));
+    QVERIFY(writeFile(path, "<title>Report</title>Report"));
+    const QString shown =
+        QDir(m_program->dir()).filePath(QStringLiteral("report%E2%80%AEfdp.html"));
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, path));
+    QCOMPARE(page->windowTitle(), caption(shown));
+    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + shown);
+    QCOMPARE(addressBox(page)->currentText(), path);
+    QCOMPARE(historyOf(page), QStringList { codepage::decode(codepage::encode(path)) });
+    QCOMPARE(page->browser()->view()->title(), QStringLiteral("Report"));
 }
 
 // Navigations a page starts, one after another, to 2,000,000-character addresses: the caption and
