@@ -306,6 +306,40 @@ QString shownAddress(const QString &address)
     return shown;
 }
 
+QString withoutScriptScheme(const QString &pasted)
+{
+    constexpr QStringView scheme = u"javascript:";
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); };
+    qsizetype start = 0;
+    bool found = false;
+    for (;;) {
+        // Blanks before the scheme: the C0 controls and space that the URL Standard strips,
+        // and the Unicode ones that Qt's guess at a typed address trims.
+        while (start < pasted.size() && blank(pasted[start]))
+            ++start;
+        qsizetype at = start;
+        qsizetype matched = 0;
+        while (at < pasted.size() && matched < scheme.size()) {
+            const char16_t c = pasted[at].unicode();
+            if (c == u'\t' || c == u'\n' || c == u'\r') {
+                ++at;
+                continue;
+            }
+            // A scheme is ASCII: its letter case is ASCII's alone.
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+            if (lower != scheme[matched].unicode())
+                break;
+            ++at;
+            ++matched;
+        }
+        if (matched < scheme.size())
+            break;
+        start = at;
+        found = true;
+    }
+    return found ? pasted.mid(start) : pasted;
+}
+
 QString engineFailureText(const QString &description, const QString &systemText, quint32 code)
 {
     qsizetype end = description.size();

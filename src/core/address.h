@@ -42,6 +42,13 @@ QString shownSite(const QUrl &url);
 // of the address stays as it is.
 QString shownAddress(const QString &address);
 
+// Pasted text as the address box takes it: without a leading "javascript:", which would run
+// what follows in the page shown, as a page may trick the user into pasting. The scheme is
+// found as a URL's parser finds it: in any letter case, after blanks and control characters,
+// with tabs and line breaks inside it dropped, and as often as it is repeated. What is left
+// starts at its first visible character. Typed text keeps the scheme, as a bookmarklet does.
+QString withoutScriptScheme(const QString &pasted);
+
 // "about:blank" in any letter case: the engine shows it as the empty page.
 bool isEmptyPage(const QUrl &url);
 

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void shownAddress();
     void shownSite_data();
     void shownSite();
+    void withoutScriptScheme_data();
+    void withoutScriptScheme();
 
 private:
     QTemporaryDir m_dir;
@@ -391,6 +393,47 @@ void TestAddress::shownSite()
     QFETCH(QString, host);
     QCOMPARE(kelvane::shownSite(url), site);
     QCOMPARE(kelvane::shownHost(url), host);
+}
+
+void TestAddress::withoutScriptScheme_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+
+    const QString script = QStringLiteral("alert(document.cookie)");
+    QTest::newRow("plain") << "javascript:" + script << script;
+    QTest::newRow("any letter case") << "JaVaScRiPt:" + script << script;
+    QTest::newRow("after blanks and controls")
+        << QStringLiteral(" \t\x01\x1F\u00A0\u3000javascript:") + script << script;
+    QTest::newRow("tabs and line breaks inside")
+        << QStringLiteral("java\tscr\nipt\r:") + script << script;
+    QTest::newRow("repeated, blanks between")
+        << QStringLiteral("javascript: JAVASCRIPT:\tjavascript:  ") + script << script;
+    QTest::newRow("nothing after") << "javascript:"
+                                   << "";
+    // Not the scheme: left as pasted.
+    QTest::newRow("web address") << "http://example.org/?q=javascript:x"
+                                 << "http://example.org/?q=javascript:x";
+    QTest::newRow("no colon") << "javascript"
+                              << "javascript";
+    QTest::newRow("longer scheme") << "javascripts:x"
+                                   << "javascripts:x";
+    QTest::newRow("letter before") << "xjavascript:x"
+                                   << "xjavascript:x";
+    QTest::newRow("space inside") << "java script:x"
+                                  << "java script:x";
+    // Unicode folds the long s to "s"; a URL's scheme is ASCII, so this is none.
+    QTest::newRow("long s") << QStringLiteral("java\u017Fcript:x")
+                            << QStringLiteral("java\u017Fcript:x");
+    QTest::newRow("blanks kept without the scheme") << "  example.org"
+                                                    << "  example.org";
+}
+
+void TestAddress::withoutScriptScheme()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QCOMPARE(kelvane::withoutScriptScheme(pasted), kept);
 }
 
 QTEST_GUILESS_MAIN(TestAddress)
