@@ -140,6 +140,7 @@ private Q_SLOTS:
     void lookAlikeSiteIsNamedInAscii();
     void fullScreenFromClick_data();
     void fullScreenFromClick();
+    void fullScreenShowsTheWayOut();
     void crashedPageSaysSo_data();
     void crashedPageSaysSo();
 
@@ -676,6 +677,83 @@ void TestRequests::fullScreenFromClick()
                              engineTimeout);
     QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+}
+
+namespace {
+
+// The label that tells how to leave full screen, if one is shown now.
+QWidget *shownFullScreenHint()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QLatin1String("FullScreenHint") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A page full screen may draw what it likes, an address bar too: every entry shows, over
+// the page, how to leave, for a few seconds, and the page keeps the keys meanwhile.
+void TestRequests::fullScreenShowsTheWayOut()
+{
+    WebServer &server = newServer();
+    server.route("video", [](const Request &) {
+        return Reply::html("<!DOCTYPE html><title>Video</title>"
+                           "<script>window.keys = '';"
+                           " document.onkeydown = e => keys += e.key;</script>"
+                           "<button id=\"go\" style=\"width: 300px; height: 100px\""
+                           " onclick=\"document.documentElement.requestFullscreen()\">Go</button>");
+    });
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("video")), engineTimeout));
+    QWebEngineView *view = page->browser()->view();
+    QWidget *home = view->window();
+    QVERIFY(!shownFullScreenHint());
+
+    for (int entry = 0; entry < 2; ++entry) {
+        clickElement(view, QStringLiteral("go"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
+                                 engineTimeout);
+        QWidget *screen = view->window();
+        QWidget *hint = shownFullScreenHint();
+        QVERIFY2(hint, qPrintable(QStringLiteral("entry %1").arg(entry)));
+        QCOMPARE(qobject_cast<QLabel *>(hint)->text(),
+                 QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"));
+        QCOMPARE(hint->window(), screen);
+        // Drawn over the page: its white letters on their dark ground, where the page
+        // would show its own white alone (or nothing yet). Looked at at once, while it
+        // is surely shown.
+        const QRect over = hint->geometry();
+        QVERIFY(screen->rect().contains(over));
+        const QImage shown = screen->grab(over).toImage();
+        int dark = 0;
+        int light = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gray = qGray(shown.pixel(x, y));
+                dark += gray < 80;
+                light += gray > 200;
+            }
+        }
+        QVERIFY2(dark > shown.width() * shown.height() / 2 && light > 20,
+                 qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+        // The page keeps the focus and the keys.
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("keys")).toString(),
+                                  QStringLiteral("k"), engineTimeout);
+        evaluate(page, QStringLiteral("keys = ''"));
+        if (entry == 0) {
+            // It goes by itself, the page still full screen.
+            QTRY_VERIFY_WITH_TIMEOUT(!shownFullScreenHint(), 10000);
+            QVERIFY(view->window() == screen && screen->isFullScreen());
+        }
+        // And at the latest with full screen, here while it is still shown.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+        QVERIFY(!shownFullScreenHint());
+    }
 }
 
 void TestRequests::crashedPageSaysSo_data()
