@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 #include <sys/stat.h>
@@ -281,6 +282,14 @@ QString shownSite(const QUrl &url)
 
 QString shownAddress(const QString &address)
 {
+    // Most addresses have nothing to escape: they are shown as they are, uncopied.
+    const QStringView start = QStringView(address).left(shownAddressLength);
+    if (std::none_of(start.begin(), start.end(),
+                     [](QChar c) { return c.isSurrogate() || movesOrBreaksText(c.unicode()); })) {
+        if (address.size() <= shownAddressLength)
+            return address;
+        return address.left(shownAddressLength) + QChar(0x2026);
+    }
     QString shown;
     shown.reserve(qMin(address.size(), shownAddressLength) + 1);
     for (qsizetype i = 0; i < address.size();) {
