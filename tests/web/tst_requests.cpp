@@ -58,6 +58,13 @@ QString textOf(QWidget *panel)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The site a panel names, under its title.
+QString namedSite(QWidget *panel)
+{
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("QuestionSite"));
+    return label && !label->isHidden() ? label->text() : QStringLiteral("(no site)");
+}
+
 QStringList buttonsOf(QWidget *panel)
 {
     QStringList texts;
@@ -130,8 +137,10 @@ private Q_SLOTS:
     void closingTheWindowRefuses();
     void devicePermissionsAreAsked_data();
     void devicePermissionsAreAsked();
+    void lookAlikeSiteIsNamedInAscii();
     void fullScreenFromClick_data();
     void fullScreenFromClick();
+    void fullScreenShowsTheWayOut();
     void crashedPageSaysSo_data();
     void crashedPageSaysSo();
 
@@ -585,6 +594,39 @@ void TestRequests::devicePermissionsAreAsked()
                               engineTimeout);
 }
 
+// "аррӏе.com" in Cyrillic letters, which pass for "apple.com" (see main).
+const QString lookAlike = QStringLiteral("xn--80ak6aa92e.com");
+
+// Where the address box shows a look-alike name in its ASCII form, so do the questions
+// about its page: the certificate's and a permission's.
+void TestRequests::lookAlikeSiteIsNamedInAscii()
+{
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    WebServer &server = newServer(&certificate);
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString site = QStringLiteral("https://%1:%2").arg(lookAlike).arg(server.port());
+    TMDIChild *page = newPage(frame());
+    addressBox(page)->setEditText(site + QStringLiteral("/ask"));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
+    QWidget *question = panels(page, QStringLiteral("certificate")).constFirst();
+    QCOMPARE(namedSite(question), site + QStringLiteral("/ask"));
+    QVERIFY2(textOf(question).contains(QStringLiteral("\nСертификат сайта ") + lookAlike
+                                       + QStringLiteral(" не прошёл проверку:\n"))
+                 && textOf(question).contains(QStringLiteral("а не для ") + lookAlike + u'.'),
+             qPrintable(textOf(question)));
+    QVERIFY(press(question, QStringLiteral("Всё равно открыть (небезопасно)")));
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Permissions"),
+                              engineTimeout);
+    QCOMPARE(addressBox(page)->currentText(), site + QStringLiteral("/ask"));
+
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QCOMPARE(namedSite(panels(page, QStringLiteral("permission")).constFirst()), site);
+}
+
 void TestRequests::fullScreenFromClick_data()
 {
     QTest::addColumn<bool>("escape");
@@ -635,6 +677,83 @@ void TestRequests::fullScreenFromClick()
                              engineTimeout);
     QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+}
+
+namespace {
+
+// The label that tells how to leave full screen, if one is shown now.
+QWidget *shownFullScreenHint()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QLatin1String("FullScreenHint") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A page full screen may draw what it likes, an address bar too: every entry shows, over
+// the page, how to leave, for a few seconds, and the page keeps the keys meanwhile.
+void TestRequests::fullScreenShowsTheWayOut()
+{
+    WebServer &server = newServer();
+    server.route("video", [](const Request &) {
+        return Reply::html("<!DOCTYPE html><title>Video</title>"
+                           "<script>window.keys = '';"
+                           " document.onkeydown = e => keys += e.key;</script>"
+                           "<button id=\"go\" style=\"width: 300px; height: 100px\""
+                           " onclick=\"document.documentElement.requestFullscreen()\">Go</button>");
+    });
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("video")), engineTimeout));
+    QWebEngineView *view = page->browser()->view();
+    QWidget *home = view->window();
+    QVERIFY(!shownFullScreenHint());
+
+    for (int entry = 0; entry < 2; ++entry) {
+        clickElement(view, QStringLiteral("go"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
+                                 engineTimeout);
+        QWidget *screen = view->window();
+        QWidget *hint = shownFullScreenHint();
+        QVERIFY2(hint, qPrintable(QStringLiteral("entry %1").arg(entry)));
+        QCOMPARE(qobject_cast<QLabel *>(hint)->text(),
+                 QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"));
+        QCOMPARE(hint->window(), screen);
+        // Drawn over the page: its white letters on their dark ground, where the page
+        // would show its own white alone (or nothing yet). Looked at at once, while it
+        // is surely shown.
+        const QRect over = hint->geometry();
+        QVERIFY(screen->rect().contains(over));
+        const QImage shown = screen->grab(over).toImage();
+        int dark = 0;
+        int light = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gray = qGray(shown.pixel(x, y));
+                dark += gray < 80;
+                light += gray > 200;
+            }
+        }
+        QVERIFY2(dark > shown.width() * shown.height() / 2 && light > 20,
+                 qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+        // The page keeps the focus and the keys.
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("keys")).toString(),
+                                  QStringLiteral("k"), engineTimeout);
+        evaluate(page, QStringLiteral("keys = ''"));
+        if (entry == 0) {
+            // It goes by itself, the page still full screen.
+            QTRY_VERIFY_WITH_TIMEOUT(!shownFullScreenHint(), 10000);
+            QVERIFY(view->window() == screen && screen->isFullScreen());
+        }
+        // And at the latest with full screen, here while it is still shown.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+        QVERIFY(!shownFullScreenHint());
+    }
 }
 
 void TestRequests::crashedPageSaysSo_data()
@@ -689,9 +808,12 @@ int main(int argc, char *argv[])
 {
     runChildRoleIfAsked(argc, argv);
     // Cameras and microphones of the engine's own making, so that a page here can ask
-    // for one; the question is still ours to answer.
+    // for one; the question is still ours to answer. And a look-alike host name, which the
+    // engine finds on the loopback interface, never looked up.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --use-fake-device-for-media-stream");
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                + " --use-fake-device-for-media-stream"
+                  " --host-resolver-rules=\"MAP xn--80ak6aa92e.com 127.0.0.1\"");
     kelvane::Application app(argc, argv);
     TestRequests test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -10,7 +10,7 @@ const QString ok = QStringLiteral("OK");
 const QString cancel = QStringLiteral("Отмена");
 
 // An address as the window shows one: no user name or password, at most 2,048 characters.
-QString shownSite(const QUrl &site)
+QString dialogSite(const QUrl &site)
 {
     return shownAddress(addressFromUrl(site));
 }
@@ -49,7 +49,7 @@ std::optional<Answer> PageDialogs::askForPage(const QUrl &site, Question questio
 {
     if (m_forbidden || !m_questions)
         return std::nullopt;
-    question.site = shownSite(site);
+    question.site = dialogSite(site);
     if (m_shown++ > 0)
         question.check = QStringLiteral("Запретить этой странице показывать окна");
     const quint64 document = m_document;
@@ -101,7 +101,7 @@ bool PageDialogs::leave(const QUrl &site)
         return true;
     Question question;
     question.kind = QStringLiteral("leave");
-    question.site = shownSite(site);
+    question.site = dialogSite(site);
     question.text =
         QStringLiteral("Покинуть эту страницу? Внесенные изменения могут не сохраниться.");
     question.buttons = { QStringLiteral("Покинуть"), cancel };
@@ -119,7 +119,10 @@ std::optional<PageUser::Login> PageDialogs::logIn(const QUrl &url, const QString
         question.site = shownServer(url);
         question.text = QStringLiteral("Сайт просит имя пользователя и пароль.");
     } else {
-        question.site = proxyHost;
+        QUrl proxy;
+        proxy.setHost(proxyHost);
+        const QString shown = shownHost(proxy);
+        question.site = shown.isEmpty() ? shownAddress(proxyHost) : shown;
         question.text = QStringLiteral("Прокси-сервер просит имя пользователя и пароль.");
     }
     if (!realm.isEmpty())

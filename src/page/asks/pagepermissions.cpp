@@ -12,7 +12,7 @@ namespace {
 
 QString siteText(const QUrl &origin)
 {
-    return siteOf(origin).toDisplayString();
+    return shownSite(origin);
 }
 
 QString featureText(QWebEnginePage::Feature feature)
