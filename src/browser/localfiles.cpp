@@ -56,6 +56,21 @@ bool mayRequest(const Info &info)
     return !use || mayLoadLocalFile(info.firstPartyUrl(), url, *use);
 }
 
+// Where a local document loads: a window's own at the address the user knows, a frame's
+// in an origin of its own file (see framedLocalUrl). The engine's one setting for this
+// would make every local file an origin of its own as well, but it also refuses any
+// local file a local page asks for, frames, images and styles included.
+QUrl placeOfDocument(const QUrl &url, Info::ResourceType type)
+{
+    if (!url.isLocalFile())
+        return url;
+    if (type == Info::ResourceTypeMainFrame)
+        return plainLocalUrl(url);
+    if (useOf(type) == LocalUse::Frame)
+        return framedLocalUrl(url);
+    return url;
+}
+
 // Qt 6.4 calls it on the thread that runs the pages, but the API leaves the thread
 // open: it keeps no state, and the rule only reads the disk.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
@@ -65,8 +80,14 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!mayRequest(info))
+        if (!mayRequest(info)) {
             info.block(true);
+            return;
+        }
+        const QUrl url = info.requestUrl();
+        const QUrl moved = placeOfDocument(url, info.resourceType());
+        if (moved != url)
+            info.redirect(moved);
     }
 };
 

@@ -34,4 +34,17 @@ bool showsAsDocumentOrImage(const QString &fileName);
 // Read, and for a frame only a document or an image. False for anything not local.
 bool mayLoadLocalFile(const QUrl &page, const QUrl &target, LocalUse use);
 
+// Where a page from disk shows the local file url in one of its frames: the same file,
+// query and fragment under a host name of that file's own below "localhost" (the engine
+// opens a file URL with such a host as the file its path names). An origin counts its
+// host, so each file shown in a frame is an origin of its own, and no document from
+// disk reads another's; the engine's rule that lets a local frame navigate the frames
+// of a local page still holds, as does a frame's loading of its own images, styles and
+// scripts from the same host. The name comes from the path's bytes alone: two files
+// never share one, and a frame's link to another file leads out of its origin.
+QUrl framedLocalUrl(const QUrl &url);
+
+// A local file's address as the user knows it, with no host; anything not local as it is.
+QUrl plainLocalUrl(const QUrl &url);
+
 } // namespace kelvane
