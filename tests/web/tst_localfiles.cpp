@@ -192,6 +192,9 @@ void TestLocalFiles::initTestCase()
                   "<meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"styles/manual.css\">"
                   "<a id=\"two\" href=\"chapters/two.html\" target=\"main\""
                   " style=\"position: fixed; left: 0; top: 0; width: 100px; height: 40px\">Два</a>"
+                  "<a id=\"alone\" href=\"chapters/two.html\" target=\"_top\""
+                  " style=\"position: fixed; left: 0; top: 50px; width: 100px; height: 40px\">"
+                  "Без рамок</a>"
                   "<script>onload = () => top.postMessage("
                   "['toc', getComputedStyle(document.body).color], '*');</script>"));
     QVERIFY(write(QStringLiteral("manual/chapters/one.html"),
@@ -259,12 +262,24 @@ void TestLocalFiles::manualShowsEverything()
     waitFor([&] { return browser->view()->title() == shown; });
     QCOMPARE(browser->view()->title(), shown);
 
-    // The contents' link, in the top left corner, opens its chapter in the other frame.
+    // The contents' link, in the top left corner, opens its chapter in the other frame;
+    // the window names the chapter by its path.
+    QSignalSpy starts(browser.get(), &TWebBrowser::BeforeNavigate2);
     QVERIFY(kelvane::test::drawnOnce(browser->page()));
     QTest::mouseClick(browser->view()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 20));
     const QString turned = shown + QStringLiteral(" | two: main 4 rgb(1, 2, 3)");
     waitFor([&] { return browser->view()->title() == turned; });
     QCOMPARE(browser->view()->title(), turned);
+    const QString two = path(QStringLiteral("manual/chapters/two.html"));
+    QCOMPARE(starts, QList<QVariantList>({ { two, false } }));
+
+    // The link to the chapter without the frames shows it in the window, at its path.
+    QSignalSpy completes(browser.get(), &TWebBrowser::NavigateComplete2);
+    QVERIFY(kelvane::test::drawnOnce(browser->page()));
+    QTest::mouseClick(browser->view()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 70));
+    QVERIFY(completes.wait(kelvane::test::engineTimeout));
+    QCOMPARE(completes.constLast().constFirst().toString(), two);
+    QCOMPARE(browser->page()->url(), QUrl::fromLocalFile(two));
 }
 
 void TestLocalFiles::siblingDocumentsStayUnread_data()
