@@ -1,8 +1,8 @@
 #include "browser/webpage.h"
 
+#include "browser/browser.h"
 #include "browser/localfiles.h"
 #include "browser/pageuser.h"
-#include "browser/browser.h"
 #include "core/address.h"
 #include "core/localaccess.h"
 

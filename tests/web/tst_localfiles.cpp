@@ -257,8 +257,8 @@ void TestLocalFiles::manualShowsEverything()
 {
     auto browser = newBrowser();
     browser->Navigate(path(QStringLiteral("manual/index.html")));
-    const QString shown = QStringLiteral(
-        "note: Примечание 4 | one: 4 5 rgb(1, 2, 3) ran | toc: rgb(1, 2, 3)");
+    const QString shown =
+        QStringLiteral("note: Примечание 4 | one: 4 5 rgb(1, 2, 3) ran | toc: rgb(1, 2, 3)");
     waitFor([&] { return browser->view()->title() == shown; });
     QCOMPARE(browser->view()->title(), shown);
 
@@ -317,8 +317,30 @@ void TestLocalFiles::siblingDocumentsStayUnread_data()
         << false;
     QTest::newRow("object")
         << attack
-        << QByteArray("<body><object id=\"f\" data=\"secret.html\" type=\"text/html\"></object>"
-                      "<script>f.onload = () => report(read(() => f.contentDocument.body.innerText));"
+        << QByteArray(
+               "<body><object id=\"f\" data=\"secret.html\" type=\"text/html\"></object>"
+               "<script>f.onload = () => report(read(() => f.contentDocument.body.innerText));"
+               "</script></body>")
+        << false;
+    QTest::newRow("embed")
+        << attack
+        << QByteArray(
+               "<body><embed id=\"f\" src=\"secret.html\" type=\"text/html\">"
+               "<script>onload = () => report(read(() => frames[0].document.body.innerText));"
+               "</script></body>")
+        << false;
+    QTest::newRow("form sent into a named frame")
+        << attack
+        << onwards("const form = document.createElement('form'); form.method = 'post';"
+                   " form.action = 'secret.html'; form.target = 'n'; document.body.append(form);"
+                   " form.submit();",
+                   "frames.n.document.body.innerText")
+        << false;
+    QTest::newRow("frame inside a srcdoc frame")
+        << attack
+        << QByteArray("<body><iframe id=\"f\" srcdoc=\"<iframe src='secret.html'></iframe>\">"
+                      "</iframe><script>onload = () =>"
+                      " report(read(() => frames[0].frames[0].document.body.innerText));"
                       "</script></body>")
         << false;
     QTest::newRow("frameset")
@@ -329,8 +351,7 @@ void TestLocalFiles::siblingDocumentsStayUnread_data()
     QTest::newRow("link into a named frame")
         << attack << onwards("a.click();", "frames.n.document.body.innerText") << false;
     QTest::newRow("window.open into a named frame")
-        << attack << onwards("w = open('secret.html', 'n');", "w.document.body.innerText")
-        << false;
+        << attack << onwards("w = open('secret.html', 'n');", "w.document.body.innerText") << false;
     QTest::newRow("link inside the frame, clicked")
         << attack << onwards("document.title = 'ready';", "f.contentDocument.body.innerText")
         << true;
@@ -392,19 +413,19 @@ void TestLocalFiles::siblingTextNeverReachesTheWeb()
         sent << request.query;
         return Reply::html("<p>Logged</p>");
     });
-    QVERIFY(write(QStringLiteral("downloads/attack.html"),
-                  QStringLiteral(
-                      "<iframe id=\"f\" src=\"secret.html\" hidden></iframe>"
-                      "<a id=\"go\" href=\"#\" style=\"display: block; width: 100px;"
-                      " height: 40px\">Дальше</a><script>let s = '';"
-                      " f.onload = () => { try { s = f.contentDocument.body.innerText; }"
-                      " catch (e) {} go.href = '%1?' + encodeURIComponent(s);"
-                      " document.title = 'ready'; };"
-                      " if (%2) go.onclick = e => { e.preventDefault(); open(go.href); };"
-                      "</script>")
-                      .arg(m_server->url(QStringLiteral("log")),
-                           newWindow ? QStringLiteral("true") : QStringLiteral("false"))
-                      .toUtf8()));
+    QVERIFY(
+        write(QStringLiteral("downloads/attack.html"),
+              QStringLiteral("<iframe id=\"f\" src=\"secret.html\" hidden></iframe>"
+                             "<a id=\"go\" href=\"#\" style=\"display: block; width: 100px;"
+                             " height: 40px\">Дальше</a><script>let s = '';"
+                             " f.onload = () => { try { s = f.contentDocument.body.innerText; }"
+                             " catch (e) {} go.href = '%1?' + encodeURIComponent(s);"
+                             " document.title = 'ready'; };"
+                             " if (%2) go.onclick = e => { e.preventDefault(); open(go.href); };"
+                             "</script>")
+                  .arg(m_server->url(QStringLiteral("log")),
+                       newWindow ? QStringLiteral("true") : QStringLiteral("false"))
+                  .toUtf8()));
     Window window;
     std::unique_ptr<Window> opened;
     window.browser->setNewWindowFactory([&] {
@@ -492,8 +513,9 @@ void TestLocalFiles::secretsNeverReachThePage()
         address = m_server->url(QStringLiteral("probe.html"));
     } else if (from == QLatin1String("frame")) {
         QVERIFY(write(QStringLiteral("site/sub/probe.html"), page));
-        QVERIFY(write(QStringLiteral("site/top.html"),
-                      "<script>" + reporter() + "</script><iframe src=\"sub/probe.html\"></iframe>"));
+        QVERIFY(
+            write(QStringLiteral("site/top.html"),
+                  "<script>" + reporter() + "</script><iframe src=\"sub/probe.html\"></iframe>"));
         address = path(QStringLiteral("site/top.html"));
     } else {
         QVERIFY(write(QStringLiteral("site/probe.html"), page));
