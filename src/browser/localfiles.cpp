@@ -57,9 +57,8 @@ bool mayRequest(const Info &info)
 }
 
 // Where a local document loads: a window's own at the address the user knows, a frame's
-// in an origin of its own file (see framedLocalUrl). The engine's one setting for this
-// would make every local file an origin of its own as well, but it also refuses any
-// local file a local page asks for, frames, images and styles included.
+// in an origin of its own file (see framedLocalUrl), so that no page from disk reads
+// another's document. The redirect is the engine's own, and is asked again of the guard.
 QUrl placeOfDocument(const QUrl &url, Info::ResourceType type)
 {
     if (!url.isLocalFile())
@@ -95,8 +94,10 @@ public:
 
 void guardLocalFiles(QWebEngineProfile *profile)
 {
-    // Turning this off would keep pages from disk from their own images, styles and
-    // frames too (the engine then refuses every local subresource): the guard decides.
+    // Off, the engine would make each local file an origin of its own, but it would also
+    // refuse every local file a local page asks for, its own frames, images, styles and
+    // scripts included: the same setting decides both. The guard decides what loads, and
+    // gives each framed file its own origin.
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     // The guard leaves web addresses to the engine, and lets every frame of a page from

@@ -31,7 +31,8 @@ bool showsAsDocumentOrImage(const QString &fileName);
 // Whether the page whose top document is the local file page may load the local file
 // target for use: an existing regular file strictly below the page's folder, with `..`
 // removed as the engine does and symbolic links followed on both sides; never for
-// Read, and for a frame only a document or an image. False for anything not local.
+// Read, and for a frame only a document or an image. False for anything not local, and
+// for a file URL of another machine.
 bool mayLoadLocalFile(const QUrl &page, const QUrl &target, LocalUse use);
 
 // Where a page from disk shows the local file url in one of its frames: the same file,
@@ -44,7 +45,8 @@ bool mayLoadLocalFile(const QUrl &page, const QUrl &target, LocalUse use);
 // never share one, and a frame's link to another file leads out of its origin.
 QUrl framedLocalUrl(const QUrl &url);
 
-// A local file's address as the user knows it, with no host; anything not local as it is.
+// A local file's address as the user knows it: without "localhost", or a name below it,
+// as its host. Anything else stays as it is.
 QUrl plainLocalUrl(const QUrl &url);
 
 } // namespace kelvane
