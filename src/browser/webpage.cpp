@@ -1,9 +1,10 @@
 #include "browser/webpage.h"
 
+#include "browser/browser.h"
 #include "browser/localfiles.h"
 #include "browser/pageuser.h"
-#include "browser/browser.h"
 #include "core/address.h"
+#include "core/localaccess.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -83,8 +84,11 @@ WebPage::WebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 
 WebPage::~WebPage() = default;
 
-bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool WebPage::acceptNavigationRequest(const QUrl &asked, NavigationType type, bool isMainFrame)
 {
+    // A local page in a frame has an address of its own (see framedLocalUrl); the window
+    // names the file as the user knows it.
+    const QUrl url = plainLocalUrl(asked);
     // Accepted, the engine would hand such a link to the desktop at once; the user is
     // asked first. The engine asks here only after a click.
     if (!url.scheme().isEmpty() && !loadsItself(profile(), url.scheme())) {
