@@ -11,6 +11,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
 namespace kelvane {
@@ -131,8 +132,26 @@ void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
         const QUrl target = request.requestedUrl();
         page->load(target.isEmpty() ? QUrl(QStringLiteral("about:blank")) : target);
     } else {
-        request.openIn(page);
+        page->openWindow(request);
     }
+}
+
+void WebPage::openWindow(QWebEngineNewWindowRequest &request)
+{
+    // The engine (Qt WebEngine 6.4.2, Chromium 102) makes no web preferences for a window
+    // that a script opens until the window navigates. A document the opener writes into it
+    // is drawn without them, and at its first text or image the engine reads them through
+    // a null pointer as it records the page's colour scheme
+    // (content::WebContentsImpl::DidInferColorScheme): the whole program ends. A page's
+    // settings keep the preferences of the first document the page started itself, and give
+    // them to the one they are applied to next. So this page starts first (about 1 ms, in a
+    // renderer already running), and its settings are applied once the window is its own,
+    // on a zero timer, well before the window draws. A new page's settings have that apply
+    // waiting already; removing an attribute this program never sets on a page asks again,
+    // for a page made earlier too.
+    triggerAction(NoWebAction);
+    request.openIn(this);
+    settings()->resetAttribute(QWebEngineSettings::AutoLoadImages);
 }
 
 void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &text)

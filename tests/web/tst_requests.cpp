@@ -126,6 +126,8 @@ private Q_SLOTS:
     void windowsWithoutClickAreBlocked();
     void clickedWindowsOpen_data();
     void clickedWindowsOpen();
+    void writtenWindowsOpen_data();
+    void writtenWindowsOpen();
     void otherProgramAsksFirst_data();
     void otherProgramAsksFirst();
     void certificateErrorsExplain_data();
@@ -272,6 +274,81 @@ void TestRequests::clickedWindowsOpen()
     QTRY_COMPARE_WITH_TIMEOUT(opened->browser()->view()->title(), QStringLiteral("Target"),
                               engineTimeout);
     QVERIFY(panels(page, QStringLiteral("popup")).isEmpty());
+}
+
+void TestRequests::writtenWindowsOpen_data()
+{
+    // The start page; IMAGE stands for an image's address, on a second server or where
+    // none listens.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("secondServer");
+    // What the new window must show.
+    QTest::addColumn<QString>("shown");
+    const QByteArray both = "w = window.open(''); "
+                            "w.document.write('<input type=password><img src=IMAGE>')";
+    const QByteArray password = "window.open('').document.write('<input type=password>')";
+    const QByteArray image = "window.open('').document.write('<img src=IMAGE>')";
+    const QByteArray closed = "w = window.open(''); w.document.open(); "
+                              "w.document.write('<p>Written</p>'); w.document.close()";
+    const QByteArray blank = "window.open('about:blank').document.write('<p>Written</p>')";
+    QTest::newRow("password field and image, no server")
+        << buttonPage("Start", both) << false << "input[type=password] + img";
+    QTest::newRow("password field and image, second server")
+        << buttonPage("Start", both) << true << "input[type=password] + img";
+    QTest::newRow("password field alone")
+        << buttonPage("Start", password) << false << "input[type=password]";
+    QTest::newRow("image alone") << buttonPage("Start", image) << true << "img";
+    QTest::newRow("opened, written and closed") << buttonPage("Start", closed) << false << "p";
+    QTest::newRow("about:blank") << buttonPage("Start", blank) << false << "p";
+    // The link opens the window; its script finds it by name once the click is done.
+    QTest::newRow("link to a named window")
+        << QByteArray("<!DOCTYPE html><title>Start</title>"
+                      "<a id=\"go\" href=\"about:blank\" target=\"written\" "
+                      "style=\"display: block; height: 100px\" onclick=\"setTimeout(() => "
+                      "window.open('', 'written').document.write('<p>Written</p>'))\">Go</a>")
+        << false << "p";
+}
+
+void TestRequests::writtenWindowsOpen()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, secondServer);
+    QFETCH(QString, shown);
+    WebServer &server = newServer();
+    WebServer *images = nullptr;
+    QString image;
+    if (secondServer) {
+        images = &newServer();
+        images->route("x", [](const Request &) { return Reply::empty("404 Not Found"); });
+        image = images->url(QStringLiteral("x"));
+    } else {
+        // A port that was listening a moment ago, and is closed now.
+        image = WebServer().url(QStringLiteral("x"));
+    }
+    body.replace("IMAGE", image.toLatin1());
+    server.route("start", [body](const Request &) { return Reply::html(body); });
+    server.route("after", [](const Request &) { return Reply::html("<title>After</title>"); });
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("start")), engineTimeout));
+
+    clickElement(page->browser()->view(), QStringLiteral("go"));
+    QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
+    QPointer<TMDIChild> opened = frame().pageWindows().last();
+    QVERIFY(opened != page);
+    const QString find = QStringLiteral("document.querySelector('%1') !== null").arg(shown);
+    QVERIFY2(waitFor([&] { return opened && evaluate(opened, find).toBool(); }), qPrintable(shown));
+    QVERIFY(drawnOnce(opened->browser()->page()));
+    if (images)
+        QTRY_VERIFY_WITH_TIMEOUT(images->count("x") > 0, engineTimeout);
+
+    // The program goes on: both windows answer, and another one loads a page.
+    QCOMPARE(evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("Start"));
+    TMDIChild *other = newPage(frame());
+    QVERIFY(typeAddress(other, server.url(QStringLiteral("after")), engineTimeout));
+    QCOMPARE(other->browser()->view()->title(), QStringLiteral("After"));
+    QVERIFY(opened);
+    QCOMPARE(frame().pageWindowCount(), 3);
+    QVERIFY(evaluate(opened, find).toBool());
 }
 
 void TestRequests::otherProgramAsksFirst_data()
