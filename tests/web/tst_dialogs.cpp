@@ -618,9 +618,8 @@ void TestDialogs::questionsHoldNoOtherWindow_data()
         QTest::addRow("%s: prompt", where) << front << prompt << "prompt"
                                            << "prompt null" << false;
     }
-    QTest::newRow("the user went to another window: leave")
-        << true << QString() << "leave"
-        << "leave" << false;
+    QTest::newRow("the user went to another window: leave") << true << QString() << "leave"
+                                                            << "leave" << false;
 }
 
 // The engine runs nothing while a page's question waits, and only the window the user works
@@ -690,7 +689,8 @@ void TestDialogs::questionsHoldNoOtherWindow()
         run(page, script);
     }
     QTRY_VERIFY_WITH_TIMEOUT(reachedBeforeAnswer.has_value(), 2 * engineTimeout);
-    QVERIFY2(*reachedBeforeAnswer, "the address reached the server only once the page was answered");
+    QVERIFY2(*reachedBeforeAnswer,
+             "the address reached the server only once the page was answered");
     QTRY_COMPARE_WITH_TIMEOUT(other->browser()->page()->title(), QStringLiteral("elsewhere"),
                               engineTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineTimeout);

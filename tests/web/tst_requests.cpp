@@ -596,8 +596,9 @@ void TestRequests::permissionQuestionsTakeTurns()
         QVERIFY2(!from.isEmpty(), qPrintable(text));
         asked << from + (location ? QStringLiteral(" location") : QStringLiteral(" notifications"));
         // The page's own site may know where the user is; nothing else is allowed.
-        QVERIFY(press(question, from == site && location ? QStringLiteral("Разрешить")
-                                                         : QStringLiteral("Запретить")));
+        QVERIFY(press(question,
+                      from == site && location ? QStringLiteral("Разрешить")
+                                               : QStringLiteral("Запретить")));
     }
     QVERIFY(panels(page, QStringLiteral("permission")).isEmpty());
     asked.sort();
@@ -649,8 +650,7 @@ void TestRequests::leavingTheDocumentWithdrawsItsQuestions()
     TMDIChild *other = newPage(frame());
     QVERIFY(typeAddress(other, address, engineTimeout));
     evaluate(other, QStringLiteral("notifications()"));
-    QTRY_COMPARE_WITH_TIMEOUT(panels(other, QStringLiteral("permission")).size(), 1,
-                              engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(panels(other, QStringLiteral("permission")).size(), 1, engineTimeout);
     evaluate(page, QStringLiteral("result = ''; notifications(); notifications()"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
 
