@@ -183,8 +183,8 @@ std::optional<PageUser::Login> PageDialogs::logIn(const QUrl &url, const QString
         m_given.reset();
         return login;
     }
-    // One question left open per server and realm: the page's other requests of it wait
-    // for the same answer.
+    // One question left open per server and realm: the page's other requests of it are
+    // refused meanwhile, and made again by the load its answer starts.
     for (const Open &open : std::as_const(m_open)) {
         if (open.login == key)
             return std::nullopt;
