@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -137,6 +138,9 @@ private Q_SLOTS:
     void permissionsAreAskedAndRemembered();
     void answerReachesEveryWindow();
     void closingTheWindowRefuses();
+    void permissionQuestionsTakeTurns();
+    void leavingTheDocumentWithdrawsItsQuestions_data();
+    void leavingTheDocumentWithdrawsItsQuestions();
     void devicePermissionsAreAsked_data();
     void devicePermissionsAreAsked();
     void lookAlikeSiteIsNamedInAscii();
@@ -611,6 +615,164 @@ void TestRequests::closingTheWindowRefuses()
     evaluate(watcher, QStringLiteral("notifications()"));
     QTRY_COMPARE_WITH_TIMEOUT(panels(watcher, QStringLiteral("permission")).size(), 1,
                               engineTimeout);
+}
+
+// A page and two frames of other sites, all asking on their own, each twice: one question
+// per site and feature, shown one at a time, the rest counted; each answer goes to every
+// request it stands for.
+void TestRequests::permissionQuestionsTakeTurns()
+{
+    QList<WebServer *> frames { &newServer(), &newServer() };
+    for (WebServer *server : frames) {
+        server->route("frame", [](const Request &) {
+            return Reply::html("<!DOCTYPE html><script>"
+                               "for (let i = 0; i < 2; ++i)"
+                               "  navigator.geolocation.getCurrentPosition("
+                               "    () => parent.postMessage('allowed', '*'),"
+                               "    e => parent.postMessage(e.code == 1 ? 'denied' : 'allowed', "
+                               "'*'), { timeout: 500 });"
+                               "</script>");
+        });
+    }
+    WebServer &server = newServer();
+    const QByteArray frameTags = "<iframe allow=\"geolocation\" src=\""
+        + frames[0]->url(QStringLiteral("frame")).toUtf8()
+        + "\"></iframe><iframe allow=\"geolocation\" src=\""
+        + frames[1]->url(QStringLiteral("frame")).toUtf8() + "\"></iframe>";
+    server.route("ask", [frameTags](const Request &) {
+        return Reply::html(permissionPage
+                           + "<script>window.results = [];"
+                             "onmessage = e => results.push(e.origin + ' ' + e.data);"
+                             "for (let i = 0; i < 2; ++i) {"
+                             "  navigator.geolocation.getCurrentPosition("
+                             "    () => results.push('location allowed'),"
+                             "    e => results.push('location ' + (e.code == 1 ? 'denied' : "
+                             "'allowed')), { timeout: 500 });"
+                             "  Notification.requestPermission().then(r => results.push("
+                             "    'notifications ' + (r == 'granted' ? 'allowed' : 'denied')));"
+                             "}</script>"
+                           + frameTags);
+    });
+    const QString site = server.url().chopped(1);
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("ask")), engineTimeout));
+
+    // Four questions, one shown.
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(queuedText(panels(page, QStringLiteral("permission")).constFirst()),
+                              QStringLiteral("Ещё вопросов: 3"), engineTimeout);
+    QCOMPARE(questionPanels(page->questions()).size(), 1);
+    QStringList asked;
+    for (int left = 3; left >= 0; --left) {
+        const QList<QWidget *> shown = panels(page, QStringLiteral("permission"));
+        QCOMPARE(shown.size(), 1);
+        QWidget *question = shown.constFirst();
+        QCOMPARE(queuedText(question),
+                 left ? QStringLiteral("Ещё вопросов: %1").arg(left) : QString());
+        const QString text = textOf(question);
+        const bool location = text.contains(QStringLiteral("знать, где вы находитесь"));
+        QString from;
+        for (const QString &candidate :
+             { site, frames[0]->url().chopped(1), frames[1]->url().chopped(1) }) {
+            // Not a port that only starts the same.
+            if (text.contains(QRegularExpression(QRegularExpression::escape(candidate)
+                                                 + QStringLiteral("(?!\\d)"))))
+                from = candidate;
+        }
+        QVERIFY2(!from.isEmpty(), qPrintable(text));
+        asked << from + (location ? QStringLiteral(" location") : QStringLiteral(" notifications"));
+        // The page's own site may know where the user is; nothing else is allowed.
+        QVERIFY(press(question,
+                      from == site && location ? QStringLiteral("Разрешить")
+                                               : QStringLiteral("Запретить")));
+    }
+    QVERIFY(panels(page, QStringLiteral("permission")).isEmpty());
+    asked.sort();
+    QStringList expected { site + " location", site + " notifications",
+                           frames[0]->url().chopped(1) + " location",
+                           frames[1]->url().chopped(1) + " location" };
+    expected.sort();
+    QCOMPARE(asked, expected);
+
+    QStringList results;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (results = evaluate(page, QStringLiteral("results")).toStringList()).size() == 8,
+        engineTimeout);
+    results.sort();
+    expected = QStringList { "location allowed", "location allowed", "notifications denied",
+                             "notifications denied" };
+    for (WebServer *server : frames)
+        expected << server->url().chopped(1) + " denied" << server->url().chopped(1) + " denied";
+    expected.sort();
+    QCOMPARE(results, expected);
+}
+
+void TestRequests::leavingTheDocumentWithdrawsItsQuestions_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("another address typed") << false;
+    QTest::newRow("F5") << true;
+}
+
+// The page's document going (another address, a reload) takes its open questions with it,
+// answered "no" and not remembered; what the site was answered before stays, and another
+// window's question of the same site and feature waits on.
+void TestRequests::leavingTheDocumentWithdrawsItsQuestions()
+{
+    QFETCH(bool, reload);
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    server.route("plain", [](const Request &) { return Reply::html("<title>Plain</title>"); });
+    const QString address = server.url(QStringLiteral("ask"));
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, address, engineTimeout));
+    evaluate(page, QStringLiteral("geolocation()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QVERIFY(press(panels(page, QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Разрешить")));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(),
+                              QStringLiteral("allowed"), engineTimeout);
+
+    TMDIChild *other = newPage(frame());
+    QVERIFY(typeAddress(other, address, engineTimeout));
+    evaluate(other, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(other, QStringLiteral("permission")).size(), 1, engineTimeout);
+    evaluate(page, QStringLiteral("result = ''; notifications(); notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+
+    if (reload) {
+        QTest::mouseClick(addressBox(page)->lineEdit(), Qt::LeftButton);
+        QTRY_COMPARE(frame().clientArea()->activeSubWindow(), page);
+        QSignalSpy loaded(page->browser(), &TWebBrowser::DownloadComplete);
+        QTest::keyClick(addressBox(page), Qt::Key_F5);
+        QVERIFY(loaded.wait(engineTimeout));
+    } else {
+        QVERIFY(typeAddress(page, server.url(QStringLiteral("plain")), engineTimeout));
+    }
+    QVERIFY(panels(page, QStringLiteral("permission")).isEmpty());
+    QVERIFY(questionPanels(page->questions()).isEmpty());
+    // The other window still asks, and its page has had no answer.
+    QCOMPARE(panels(other, QStringLiteral("permission")).size(), 1);
+    QCOMPARE(evaluate(other, QStringLiteral("result")).toString(), QString());
+
+    // Not remembered: asked again; what was remembered is answered as before.
+    if (!reload)
+        QVERIFY(typeAddress(page, address, engineTimeout));
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QVERIFY(textOf(panels(page, QStringLiteral("permission")).constFirst())
+                .contains(QStringLiteral("показывать уведомления")));
+    evaluate(page, QStringLiteral("geolocation()"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(),
+                              QStringLiteral("allowed"), engineTimeout);
+    QCOMPARE(questionPanels(page->questions()).size(), 1);
+
+    // The other window's answer is both pages' now.
+    QVERIFY(press(panels(other, QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Запретить")));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(other, QStringLiteral("result")).toString(),
+                              QStringLiteral("denied"), engineTimeout);
+    QTRY_VERIFY(panels(page, QStringLiteral("permission")).isEmpty());
 }
 
 void TestRequests::devicePermissionsAreAsked_data()
