@@ -1,5 +1,7 @@
 #include "browser/certificatetext.h"
 
+#include "core/address.h"
+
 #include <QHostAddress>
 #include <QLocale>
 #include <QMap>
@@ -66,9 +68,11 @@ QStringList certificateProblems(QWebEngineCertificateError::Type type,
         else if (leaf.effectiveDate().isValid() && leaf.effectiveDate() > now)
             found[Date] = QStringLiteral("Срок действия сертификата ещё не начался: он начнётся %1")
                               .arg(shownDate(leaf.effectiveDate()));
-        if (!url.host().isEmpty() && !namesHost(leaf, url.host()))
+        // A certificate names hosts in their ASCII form.
+        const QString host = url.host(QUrl::FullyEncoded);
+        if (!host.isEmpty() && !namesHost(leaf, host))
             found[Name] = QStringLiteral("Сертификат выдан для другого адреса (%1), а не для %2.")
-                              .arg(namesOf(leaf), url.host());
+                              .arg(namesOf(leaf), shownHost(url));
         if (leaf.isSelfSigned())
             found[Issuer] = QStringLiteral("Сертификат самозаверенный: его не выдал никто, "
                                            "кому можно доверять.");
@@ -83,8 +87,8 @@ QStringList certificateProblems(QWebEngineCertificateError::Type type,
     case QWebEngineCertificateError::CertificateNonUniqueName:
     case QWebEngineCertificateError::CertificateNameConstraintViolation:
         if (!found.contains(Name))
-            found[Name] =
-                QStringLiteral("Сертификат выдан для другого адреса, а не для %1.").arg(url.host());
+            found[Name] = QStringLiteral("Сертификат выдан для другого адреса, а не для %1.")
+                              .arg(shownHost(url));
         break;
     case QWebEngineCertificateError::CertificateDateInvalid:
         if (!found.contains(Date))
@@ -118,7 +122,7 @@ QString certificateText(QWebEngineCertificateError::Type type, const QList<QSslC
                         const QUrl &url, const QDateTime &now, bool overridable)
 {
     QStringList lines {
-        QStringLiteral("Сертификат сайта %1 не прошёл проверку:").arg(url.host()),
+        QStringLiteral("Сертификат сайта %1 не прошёл проверку:").arg(shownHost(url)),
     };
     for (const QString &problem : certificateProblems(type, chain, url, now))
         lines << QStringLiteral("— ") + problem;

@@ -56,6 +56,20 @@ bool mayRequest(const Info &info)
     return !use || mayLoadLocalFile(info.firstPartyUrl(), url, *use);
 }
 
+// Where a local document loads: a window's own at the address the user knows, a frame's
+// in an origin of its own file (see framedLocalUrl), so that no page from disk reads
+// another's document. The redirect is the engine's own, and is asked again of the guard.
+QUrl placeOfDocument(const QUrl &url, Info::ResourceType type)
+{
+    if (!url.isLocalFile())
+        return url;
+    if (type == Info::ResourceTypeMainFrame)
+        return plainLocalUrl(url);
+    if (useOf(type) == LocalUse::Frame)
+        return framedLocalUrl(url);
+    return url;
+}
+
 // Qt 6.4 calls it on the thread that runs the pages, but the API leaves the thread
 // open: it keeps no state, and the rule only reads the disk.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
@@ -65,8 +79,14 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!mayRequest(info))
+        if (!mayRequest(info)) {
             info.block(true);
+            return;
+        }
+        const QUrl url = info.requestUrl();
+        const QUrl moved = placeOfDocument(url, info.resourceType());
+        if (moved != url)
+            info.redirect(moved);
     }
 };
 
@@ -74,8 +94,10 @@ public:
 
 void guardLocalFiles(QWebEngineProfile *profile)
 {
-    // Turning this off would keep pages from disk from their own images, styles and
-    // frames too (the engine then refuses every local subresource): the guard decides.
+    // Off, the engine would make each local file an origin of its own, but it would also
+    // refuse every local file a local page asks for, its own frames, images, styles and
+    // scripts included: the same setting decides both. The guard decides what loads, and
+    // gives each framed file its own origin.
     QWebEngineSettings *settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     // The guard leaves web addresses to the engine, and lets every frame of a page from

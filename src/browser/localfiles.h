@@ -8,7 +8,8 @@ namespace kelvane {
 
 // Holds every page on profile that was opened from disk to what it may fetch from the
 // disk by itself (images, styles, scripts and frames from its folder and below; no
-// file's contents by XMLHttpRequest or fetch, no folder listing) and keeps it from
+// file's contents by XMLHttpRequest or fetch, no folder listing), shows each file it
+// frames as an origin of its own, whose document it cannot read, and keeps it from
 // opening WebSockets; pages read no clipboard, and WebRTC uses public interfaces only.
 // The user's own navigation is left as it is. Once per profile is enough; the rules
 // live as long as the profile.

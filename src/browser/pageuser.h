@@ -8,8 +8,9 @@
 namespace kelvane {
 
 // Whom a page asks when it wants an answer from its user: the window it is shown in.
-// Each call returns with the answer; the engine waits for it, the rest of the program
-// does not. `site` is the asking frame's origin, or the page's own address where the
+// Each call returns with the answer. The engine waits for it and runs nothing else, for
+// any page, until it comes: so a window the user is not in answers at once, and keeps
+// what it can still act on for the user to answer later. `site` is the asking frame's origin, or the page's own address where the
 // origin tells nothing (a local file, a sandboxed frame, a data: page).
 class PageUser
 {

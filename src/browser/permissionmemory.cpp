@@ -28,5 +28,16 @@ void PermissionMemory::remember(const QUrl &origin, QWebEnginePage::Feature feat
     Q_EMIT answered(origin, feature, allowed);
 }
 
+void PermissionMemory::questionOpened(const Key &key)
+{
+    ++m_open[key];
+}
+
+void PermissionMemory::questionClosed(const Key &key)
+{
+    const auto found = m_open.find(key);
+    if (found != m_open.end() && --*found <= 0)
+        m_open.erase(found);
+}
 
 } // namespace kelvane

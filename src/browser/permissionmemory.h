@@ -30,11 +30,17 @@ public:
     std::optional<bool> answer(const QUrl &origin, QWebEnginePage::Feature feature) const;
     void remember(const QUrl &origin, QWebEnginePage::Feature feature, bool allowed);
 
+    // The questions of a key open now, in all page windows together.
+    void questionOpened(const Key &key);
+    void questionClosed(const Key &key);
+    bool questionOpen(const Key &key) const { return m_open.contains(key); }
+
 Q_SIGNALS:
     void answered(const QUrl &origin, QWebEnginePage::Feature feature, bool allowed);
 
 private:
     QHash<Key, bool> m_answers;
+    QHash<Key, int> m_open;
 };
 
 } // namespace kelvane

@@ -1,15 +1,17 @@
 #include "browser/webpage.h"
 
+#include "browser/browser.h"
 #include "browser/localfiles.h"
 #include "browser/pageuser.h"
-#include "browser/browser.h"
 #include "core/address.h"
+#include "core/localaccess.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
 namespace kelvane {
@@ -83,8 +85,11 @@ WebPage::WebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 
 WebPage::~WebPage() = default;
 
-bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool WebPage::acceptNavigationRequest(const QUrl &asked, NavigationType type, bool isMainFrame)
 {
+    // A local page in a frame has an address of its own (see framedLocalUrl); the window
+    // names the file as the user knows it.
+    const QUrl url = plainLocalUrl(asked);
     // Accepted, the engine would hand such a link to the desktop at once; the user is
     // asked first. The engine asks here only after a click.
     if (!url.scheme().isEmpty() && !loadsItself(profile(), url.scheme())) {
@@ -127,8 +132,26 @@ void WebPage::answerNewWindow(QWebEngineNewWindowRequest &request)
         const QUrl target = request.requestedUrl();
         page->load(target.isEmpty() ? QUrl(QStringLiteral("about:blank")) : target);
     } else {
-        request.openIn(page);
+        page->openWindow(request);
     }
+}
+
+void WebPage::openWindow(QWebEngineNewWindowRequest &request)
+{
+    // The engine (Qt WebEngine 6.4.2, Chromium 102) makes no web preferences for a window
+    // that a script opens until the window navigates. A document the opener writes into it
+    // is drawn without them, and at its first text or image the engine reads them through
+    // a null pointer as it records the page's colour scheme
+    // (content::WebContentsImpl::DidInferColorScheme): the whole program ends. A page's
+    // settings keep the preferences of the first document the page started itself, and give
+    // them to the one they are applied to next. So this page starts first (about 1 ms, in a
+    // renderer already running), and its settings are applied once the window is its own,
+    // on a zero timer, well before the window draws. A new page's settings have that apply
+    // waiting already; removing an attribute this program never sets on a page asks again,
+    // for a page made earlier too.
+    triggerAction(NoWebAction);
+    request.openIn(this);
+    settings()->resetAttribute(QWebEngineSettings::AutoLoadImages);
 }
 
 void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &text)

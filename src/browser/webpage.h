@@ -61,6 +61,8 @@ protected:
 
 private:
     void answerNewWindow(QWebEngineNewWindowRequest &request);
+    // Takes the window the request opens, with the opener's handle on it.
+    void openWindow(QWebEngineNewWindowRequest &request);
     QUrl askingSite(const QUrl &securityOrigin) const;
     void answerLogins();
     void logIn(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);

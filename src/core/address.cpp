@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 #include <sys/stat.h>
@@ -170,6 +171,22 @@ std::optional<QUrl> localUrl(const QString &address)
 // The most of an address that a caption or the status bar shows.
 constexpr qsizetype shownAddressLength = 2048;
 
+// A character that, shown as itself, would turn the text around it (the bidirectional
+// controls: "report\u202Eexe.doc" reads as "reportcod.exe"), break it into lines, or be
+// no character the eye can see: shown escaped, as an address holds it.
+bool movesOrBreaksText(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What an address that names no local file is taken for.
 QUrl guessedUrl(const QString &address)
 {
@@ -204,14 +221,12 @@ QString addressFromUrl(const QUrl &given)
     // another ("http://bank.test:login@evil.test/").
     const QUrl url = given.adjusted(QUrl::RemoveUserInfo);
     QString text = unescapeReadable(QString::fromLatin1(url.toEncoded()));
-    // Hosts come in their ASCII form; QUrl decodes one only where its registry
-    // guards against look-alike names.
     const QString asciiHost = url.host(QUrl::FullyEncoded);
-    const QString shownHost = url.host(QUrl::PrettyDecoded);
-    if (shownHost != asciiHost && readableHost(shownHost)) {
+    const QString host = shownHost(url);
+    if (host != asciiHost) {
         const qsizetype at = url.scheme().size() + 3; // "scheme://"
         if (QStringView(text).mid(at, asciiHost.size()) == asciiHost)
-            text.replace(at, asciiHost.size(), shownHost);
+            text.replace(at, asciiHost.size(), host);
     }
     return text;
 }
@@ -248,15 +263,90 @@ QUrl siteOf(const QUrl &url)
                         | QUrl::RemoveFragment);
 }
 
+QString shownHost(const QUrl &url)
+{
+    // Hosts come in their ASCII form; QUrl decodes one only where its registry
+    // guards against look-alike names, which is not enough.
+    const QString decoded = url.host(QUrl::PrettyDecoded);
+    return readableHost(decoded) ? decoded : url.host(QUrl::FullyEncoded);
+}
+
+QString shownSite(const QUrl &url)
+{
+    const QUrl site = siteOf(url);
+    // A local site has no path to be shown by.
+    if (site.isLocalFile())
+        return shownAddress(QString::fromLatin1(site.toEncoded()));
+    return shownAddress(addressFromUrl(site));
+}
+
 QString shownAddress(const QString &address)
 {
-    if (address.size() <= shownAddressLength)
-        return address;
-    qsizetype cut = shownAddressLength;
-    // Half a character is never shown.
-    if (address[cut - 1].isHighSurrogate())
-        --cut;
-    return address.left(cut) + QChar(0x2026);
+    // Most addresses have nothing to escape: they are shown as they are, uncopied.
+    const QStringView start = QStringView(address).left(shownAddressLength);
+    if (std::none_of(start.begin(), start.end(),
+                     [](QChar c) { return c.isSurrogate() || movesOrBreaksText(c.unicode()); })) {
+        if (address.size() <= shownAddressLength)
+            return address;
+        return address.left(shownAddressLength) + QChar(0x2026);
+    }
+    QString shown;
+    shown.reserve(qMin(address.size(), shownAddressLength) + 1);
+    for (qsizetype i = 0; i < address.size();) {
+        // Half a character is never shown, nor half of its escape.
+        const qsizetype length = address[i].isHighSurrogate() && i + 1 < address.size()
+                && address[i + 1].isLowSurrogate()
+            ? 2
+            : 1;
+        const QStringView c = QStringView(address).sliced(i, length);
+        const char32_t code = length == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+        if (movesOrBreaksText(code)) {
+            const QByteArray escaped = c.toUtf8().toPercentEncoding();
+            if (shown.size() + escaped.size() > shownAddressLength)
+                return shown + QChar(0x2026);
+            shown += QLatin1String(escaped);
+        } else {
+            if (shown.size() + length > shownAddressLength)
+                return shown + QChar(0x2026);
+            shown += c;
+        }
+        i += length;
+    }
+    return shown;
+}
+
+QString withoutScriptScheme(const QString &pasted)
+{
+    constexpr QStringView scheme = u"javascript:";
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20 || c.isSpace(); };
+    qsizetype start = 0;
+    bool found = false;
+    for (;;) {
+        // Blanks before the scheme: the C0 controls and space that the URL Standard strips,
+        // and the Unicode ones that Qt's guess at a typed address trims.
+        while (start < pasted.size() && blank(pasted[start]))
+            ++start;
+        qsizetype at = start;
+        qsizetype matched = 0;
+        while (at < pasted.size() && matched < scheme.size()) {
+            const char16_t c = pasted[at].unicode();
+            if (c == u'\t' || c == u'\n' || c == u'\r') {
+                ++at;
+                continue;
+            }
+            // A scheme is ASCII: its letter case is ASCII's alone.
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+            if (lower != scheme[matched].unicode())
+                break;
+            ++at;
+            ++matched;
+        }
+        if (matched < scheme.size())
+            break;
+        start = at;
+        found = true;
+    }
+    return found ? pasted.mid(start) : pasted;
 }
 
 QString engineFailureText(const QString &description, const QString &systemText, quint32 code)

@@ -27,9 +27,27 @@ QString withoutUserInfo(const QString &address);
 // host and port, with neither user name, password, path, query nor fragment.
 QUrl siteOf(const QUrl &url);
 
-// An address as a caption or the status bar shows it: whole up to 2,048 characters,
-// else its start and "…". What the window keeps of the address stays whole.
+// The host of a URL as the address box shows it: in letters where they cannot pass for
+// another name (see addressFromUrl), else in its ASCII form ("xn--80ak6aa92e.com", not
+// a Cyrillic look-alike of "apple.com").
+QString shownHost(const QUrl &url);
+
+// The site of a URL as a question or a notice names it: its scheme, host and port as the
+// address box shows them, in the form of shownAddress.
+QString shownSite(const QUrl &url);
+
+// An address as a caption, the status bar or a question shows it: a control character,
+// line break or invisible mark (bidirectional controls among them) percent-encoded as in
+// a URL, and whole up to 2,048 characters, else its start and "…". What the window keeps
+// of the address stays as it is.
 QString shownAddress(const QString &address);
+
+// Pasted text as the address box takes it: without a leading "javascript:", which would run
+// what follows in the page shown, as a page may trick the user into pasting. The scheme is
+// found as a URL's parser finds it: in any letter case, after blanks and control characters,
+// with tabs and line breaks inside it dropped, and as often as it is repeated. What is left
+// starts at its first visible character. Typed text keeps the scheme, as a bookmarklet does.
+QString withoutScriptScheme(const QString &pasted);
 
 // "about:blank" in any letter case: the engine shows it as the empty page.
 bool isEmptyPage(const QUrl &url);

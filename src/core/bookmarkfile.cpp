@@ -62,7 +62,8 @@ void BookmarkFile::save() const
     // never showed: writing it over them would lose them.
     if (QFileInfo::exists(file) && ::access(QFile::encodeName(file).constData(), R_OK) != 0)
         throw createFailure(file);
-    m_list.save(file);
+    // Which pages someone keeps is theirs alone to read.
+    m_list.save(file, NewFileAccess::OwnerOnly);
 }
 
 } // namespace kelvane

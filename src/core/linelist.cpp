@@ -177,9 +177,9 @@ void LineList::sortLoaded(QList<QByteArray> &lines) const
     lines = std::move(sorted);
 }
 
-void LineList::save(const QString &fileName) const
+void LineList::save(const QString &fileName, NewFileAccess access) const
 {
-    writeFileContents(fileName, joinLines(m_lines));
+    writeFileContents(fileName, joinLines(m_lines), WriteMode::Atomic, access);
 }
 
 const QByteArray &LineList::get(qsizetype index) const

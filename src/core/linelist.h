@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/savefile.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QCollator>
@@ -30,7 +32,7 @@ public:
     // Replaces the content with the lines of the file; on failure the content stays.
     void load(const QString &fileName);
     // Writes every line followed by CR LF; atomic, see writeFileContents().
-    void save(const QString &fileName) const;
+    void save(const QString &fileName, NewFileAccess access = NewFileAccess::Umask) const;
 
     qsizetype count() const { return m_lines.size(); }
     const QByteArray &get(qsizetype index) const;

@@ -1,5 +1,6 @@
 #include "core/localaccess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,14 +10,22 @@
 namespace kelvane {
 namespace {
 
+// Whether the engine opens a file URL with this host as a file of this machine: with no
+// host, "localhost" or a name below it (where frames live). With any other it opens
+// nothing, and the path names no file here.
+bool isThisMachine(const QString &host)
+{
+    return host.isEmpty() || host == QLatin1String("localhost")
+        || host.endsWith(QLatin1String(".localhost"));
+}
+
 // The path a file URL names, percent-encoding undone; empty for what is no plain local
-// path. A file URL with a host would be another machine's file, and a NUL would cut the
-// name short at the system's call.
+// path. A NUL would cut the name short at the system's call.
 QString rawPath(const QUrl &url)
 {
-    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+    if (!url.isValid() || !url.isLocalFile() || !isThisMachine(url.host()))
         return QString();
-    const QString path = url.toLocalFile();
+    const QString path = url.path(QUrl::FullyDecoded);
     return path.startsWith(u'/') && !path.contains(QChar(0)) ? path : QString();
 }
 
@@ -90,6 +99,29 @@ bool mayLoadLocalFile(const QUrl &page, const QUrl &target, LocalUse use)
         return false;
     // The engine picks a frame's type from the name in the address, not the link's target.
     return use != LocalUse::Frame || showsAsDocumentOrImage(QFileInfo(path).fileName());
+}
+
+QUrl framedLocalUrl(const QUrl &url)
+{
+    if (!url.isValid() || !url.isLocalFile() || !isThisMachine(url.host()))
+        return url;
+    // The bytes the path stands for, not its text: a name that is no valid UTF-8 must not
+    // come out as another file's. SHA-256 in hex fills two labels of a host name.
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex();
+    QUrl framed = url;
+    framed.setHost(QString::fromLatin1(hash.left(32) + '.' + hash.mid(32) + ".localhost"));
+    return framed;
+}
+
+QUrl plainLocalUrl(const QUrl &url)
+{
+    if (!url.isLocalFile() || url.host().isEmpty() || !isThisMachine(url.host()))
+        return url;
+    QUrl plain = url;
+    plain.setHost(QString());
+    return plain;
 }
 
 } // namespace kelvane

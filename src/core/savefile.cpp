@@ -70,9 +70,24 @@ void putBack(const QString &fileName, const QByteArray &data)
     ::close(fd);
 }
 
+// A file for its owner alone is first made empty with that mode, so that the save replaces
+// a file that is there: QSaveFile then makes its temporary file the owner's from the start
+// and gives it the file's mode, where for a new file it would take what the umask lets.
+// True when this call made it.
+bool madeForOwner(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
-void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode mode)
+void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode mode,
+                       NewFileAccess access)
 {
     const QFileInfo info(fileName);
     // A rename would happily replace a read-only file; creating it in place would not.
@@ -82,13 +97,19 @@ void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode m
 
     const std::optional<QByteArray> earlier =
         writesInPlace(info, mode) ? earlierContent(info) : std::nullopt;
+    // A write that fails leaves no file where there was none.
+    const bool made =
+        access == NewFileAccess::OwnerOnly && !info.exists() && madeForOwner(fileName);
 
     bool written = false;
     {
         QSaveFile file(fileName);
         file.setDirectWriteFallback(mode == WriteMode::AllowDirectWrite);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly)) {
+            if (made)
+                ::unlink(QFile::encodeName(fileName).constData());
             throw createFailure(fileName);
+        }
         // commit() would rename the file even when flushing its buffer failed, so flush here;
         // it syncs too, but does not say when that fails.
         written = file.write(data.data(), data.size()) == data.size() && file.flush()
@@ -101,6 +122,8 @@ void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode m
     if (!written) {
         if (earlier)
             putBack(fileName, *earlier);
+        if (made)
+            ::unlink(QFile::encodeName(fileName).constData());
         throw writeFailure();
     }
     syncDirectoryOf(fileName);

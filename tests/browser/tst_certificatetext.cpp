@@ -64,6 +64,10 @@ void TestCertificateText::initTestCase()
             start, end, true } },
         { QStringLiteral("common name only"),
           { QStringLiteral("old.test"), QString(), start, end } },
+        // "аррӏе.com", in Cyrillic letters that pass for "apple.com".
+        { QStringLiteral("look-alike"),
+          { QStringLiteral("xn--80ak6aa92e.com"), QStringLiteral("DNS:xn--80ak6aa92e.com"), start,
+            end } },
     };
     for (const auto &[name, details] : made) {
         auto certificate = std::make_unique<TestCertificate>(details);
@@ -134,6 +138,25 @@ void TestCertificateText::problems_data()
         << "https://127.0.0.1/" << during
         << QStringList { selfSigned,
                          "Сертификат выдан для другого адреса (old.test), а не для 127.0.0.1." };
+
+    // A host by the address box's rules: a look-alike name in its ASCII form, as the
+    // certificate names it too; a Cyrillic one that cannot pass for another in letters.
+    QTest::newRow("made for a look-alike name, by that name")
+        << Error::CertificateAuthorityInvalid << "look-alike"
+        << "https://xn--80ak6aa92e.com/" << during << QStringList { selfSigned };
+    QTest::newRow("another host, a look-alike name")
+        << Error::CertificateCommonNameInvalid << "issued"
+        << "https://xn--80ak6aa92e.com/" << during
+        << QStringList { "Сертификат выдан для другого адреса (example.org, *.example.test), а "
+                         "не для xn--80ak6aa92e.com." };
+    QTest::newRow("no chain: a look-alike name")
+        << Error::CertificateCommonNameInvalid << ""
+        << "https://xn--80ak6aa92e.com/" << during
+        << QStringList { "Сертификат выдан для другого адреса, а не для xn--80ak6aa92e.com." };
+    QTest::newRow("no chain: a Cyrillic name")
+        << Error::CertificateCommonNameInvalid << ""
+        << "https://xn--e1afmkfd.xn--p1ai/" << during
+        << QStringList { "Сертификат выдан для другого адреса, а не для пример.рф." };
 
     // Its dates.
     QTest::newRow("expired") << Error::CertificateDateInvalid << "issued"
@@ -208,24 +231,35 @@ void TestCertificateText::problems()
 
 void TestCertificateText::text_data()
 {
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("overridable");
     QTest::addColumn<QString>("expected");
     const QString first = QStringLiteral("Сертификат сайта 127.0.0.1 не прошёл проверку:\n— ")
         + selfSigned + QStringLiteral("\n");
-    QTest::newRow("may be opened anyway") << true
-                                          << first
-            + "Кто-то может выдавать себя за этот сайт, чтобы прочесть или подменить то, что вы "
-              "ему отправляете. Страница не открыта.";
-    QTest::newRow("may not") << false << first + "Эту страницу открыть нельзя.";
+    const QString anyway = QStringLiteral("Кто-то может выдавать себя за этот сайт, чтобы прочесть "
+                                          "или подменить то, что вы ему отправляете. Страница не "
+                                          "открыта.");
+    QTest::newRow("may be opened anyway")
+        << "self-signed"
+        << "https://127.0.0.1:8443/secret" << true << first + anyway;
+    QTest::newRow("may not") << "self-signed"
+                             << "https://127.0.0.1:8443/secret" << false
+                             << first + "Эту страницу открыть нельзя.";
+    QTest::newRow("a look-alike name, in ASCII")
+        << "look-alike"
+        << "https://аррӏе.com:8443/" << true
+        << "Сертификат сайта xn--80ak6aa92e.com не прошёл проверку:\n— " + selfSigned + "\n"
+            + anyway;
 }
 
 void TestCertificateText::text()
 {
+    QFETCH(QString, certificate);
+    QFETCH(QString, url);
     QFETCH(bool, overridable);
     QFETCH(QString, expected);
-    QCOMPARE(certificateText(Error::CertificateAuthorityInvalid,
-                             chain(QStringLiteral("self-signed")),
-                             QUrl(QStringLiteral("https://127.0.0.1:8443/secret")),
+    QCOMPARE(certificateText(Error::CertificateAuthorityInvalid, chain(certificate), QUrl(url),
                              at("2020-01-15T12:00:00Z"), overridable),
              expected);
 }

@@ -28,6 +28,10 @@ private Q_SLOTS:
     void withoutUserInfo();
     void shownAddress_data();
     void shownAddress();
+    void shownSite_data();
+    void shownSite();
+    void withoutScriptScheme_data();
+    void withoutScriptScheme();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +321,35 @@ void TestAddress::shownAddress_data()
         << QString(2047, u'a') + clef + u'b' << QString(2047, u'a') + QChar(0x2026);
     QTest::newRow("pair before the cut")
         << QString(2046, u'a') + clef + u'b' << QString(2046, u'a') + clef + QChar(0x2026);
+
+    // What would turn the text around it or break it shows escaped, as a URL holds it.
+    QTest::newRow("right-to-left override in a file name")
+        << QStringLiteral("/tmp/report\u202Eexe.doc") << "/tmp/report%E2%80%AEexe.doc";
+    const struct
+    {
+        char16_t c;
+        const char *escaped;
+    } hidden[] = {
+        { 0x202A, "%E2%80%AA" }, { 0x202B, "%E2%80%AB" }, { 0x202C, "%E2%80%AC" },
+        { 0x202D, "%E2%80%AD" }, { 0x2066, "%E2%81%A6" }, { 0x2067, "%E2%81%A7" },
+        { 0x2068, "%E2%81%A8" }, { 0x2069, "%E2%81%A9" }, { 0x200E, "%E2%80%8E" },
+        { 0x200F, "%E2%80%8F" }, { 0x061C, "%D8%9C" },    { u'\n', "%0A" },
+        { u'\r', "%0D" },        { u'\t', "%09" },        { 0x0000, "%00" },
+        { 0x007F, "%7F" },       { 0x0085, "%C2%85" },    { 0x2028, "%E2%80%A8" },
+        { 0x2029, "%E2%80%A9" }, { 0x200B, "%E2%80%8B" }, { 0xFEFF, "%EF%BB%BF" },
+    };
+    for (const auto &[c, escaped] : hidden)
+        QTest::addRow("U+%04X", unsigned(c))
+            << QStringLiteral("/tmp/a") + QChar(c) + QStringLiteral("b.html")
+            << QStringLiteral("/tmp/a") + QLatin1String(escaped) + QStringLiteral("b.html");
+    QTest::newRow("readable characters stay")
+        << QStringLiteral("/tmp/Страница №1 (копия) 中 ") + clef + QStringLiteral(".html")
+        << QStringLiteral("/tmp/Страница №1 (копия) 中 ") + clef + QStringLiteral(".html");
+    // An escape is shown whole or not at all, and counts with its own length.
+    QTest::newRow("escape across the cut")
+        << QString(2040, u'a') + QChar(0x202E) + u'b' << QString(2040, u'a') + QChar(0x2026);
+    QTest::newRow("escape before the cut") << QString(2039, u'a') + QChar(0x202E)
+            + u'b' << QString(2039, u'a') + QStringLiteral("%E2%80%AE") + QChar(0x2026);
 }
 
 void TestAddress::shownAddress()
@@ -324,6 +357,83 @@ void TestAddress::shownAddress()
     QFETCH(QString, address);
     QFETCH(QString, shown);
     QCOMPARE(kelvane::shownAddress(address), shown);
+}
+
+void TestAddress::shownSite_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("host");
+
+    // "аррӏе.com": Cyrillic letters that pass for "apple.com", which QUrl decodes under ".com".
+    QTest::newRow("look-alike, as the engine gives it")
+        << QUrl(QStringLiteral("https://xn--80ak6aa92e.com:8443/x?y#z"))
+        << "https://xn--80ak6aa92e.com:8443"
+        << "xn--80ak6aa92e.com";
+    QTest::newRow("look-alike, in letters")
+        << QUrl(QStringLiteral("https://аррӏе.com/")) << "https://xn--80ak6aa92e.com"
+        << "xn--80ak6aa92e.com";
+    QTest::newRow("mixed scripts")
+        << QUrl(QStringLiteral("http://аpple.com/")) << "http://xn--pple-43d.com"
+        << "xn--pple-43d.com";
+    QTest::newRow("cyrillic, readable")
+        << QUrl(QStringLiteral("http://user:pw@xn--e1afmkfd.xn--p1ai:8080/я"))
+        << "http://пример.рф:8080"
+        << "пример.рф";
+    QTest::newRow("address") << QUrl(QStringLiteral("http://[::1]:8080/")) << "http://[::1]:8080"
+                             << "::1";
+    QTest::newRow("local page") << QUrl(QStringLiteral("file:///tmp/a.html")) << "file://"
+                                << "";
+}
+
+void TestAddress::shownSite()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, site);
+    QFETCH(QString, host);
+    QCOMPARE(kelvane::shownSite(url), site);
+    QCOMPARE(kelvane::shownHost(url), host);
+}
+
+void TestAddress::withoutScriptScheme_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+
+    const QString script = QStringLiteral("alert(document.cookie)");
+    QTest::newRow("plain") << "javascript:" + script << script;
+    QTest::newRow("any letter case") << "JaVaScRiPt:" + script << script;
+    QTest::newRow("after blanks and controls")
+        << QStringLiteral(" \t\x01\x1F\u00A0\u3000javascript:") + script << script;
+    QTest::newRow("tabs and line breaks inside")
+        << QStringLiteral("java\tscr\nipt\r:") + script << script;
+    QTest::newRow("repeated, blanks between")
+        << QStringLiteral("javascript: JAVASCRIPT:\tjavascript:  ") + script << script;
+    QTest::newRow("nothing after") << "javascript:"
+                                   << "";
+    // Not the scheme: left as pasted.
+    QTest::newRow("web address") << "http://example.org/?q=javascript:x"
+                                 << "http://example.org/?q=javascript:x";
+    QTest::newRow("no colon") << "javascript"
+                              << "javascript";
+    QTest::newRow("longer scheme") << "javascripts:x"
+                                   << "javascripts:x";
+    QTest::newRow("letter before") << "xjavascript:x"
+                                   << "xjavascript:x";
+    QTest::newRow("space inside") << "java script:x"
+                                  << "java script:x";
+    // Unicode folds the long s to "s"; a URL's scheme is ASCII, so this is none.
+    QTest::newRow("long s") << QStringLiteral("java\u017Fcript:x")
+                            << QStringLiteral("java\u017Fcript:x");
+    QTest::newRow("blanks kept without the scheme") << "  example.org"
+                                                    << "  example.org";
+}
+
+void TestAddress::withoutScriptScheme()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QCOMPARE(kelvane::withoutScriptScheme(pasted), kept);
 }
 
 QTEST_GUILESS_MAIN(TestAddress)

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using kelvane::BookmarkFile;
 using kelvane::Failure;
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void clearWritesAnEmptyFile();
     void reloadKeepsTheListWhenTheFileCannotBeRead();
     void failedWriteKeepsTheAddress();
+    void newFileIsTheOwnersAlone_data();
+    void newFileIsTheOwnersAlone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -139,6 +144,53 @@ void TestBookmarkFile::failedWriteKeepsTheAddress()
     QVERIFY2(failure.startsWith(QStringLiteral("Cannot create file ")), qPrintable(failure));
     QCOMPARE(bookmarks.list().lines(), QByteArrayList { "http://a.org" });
     QVERIFY(QFileInfo(m_file).isDir());
+}
+
+namespace {
+
+// The permission bits of a file in octal, as ls shows them; "(none)" when it is not there.
+QString modeOf(const QString &file)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return QStringLiteral("(none)");
+    return QString::number(info.st_mode & 07777, 8);
+}
+
+} // namespace
+
+void TestBookmarkFile::newFileIsTheOwnersAlone_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("before"); // the file's mode before the save; -1: no file
+    QTest::addColumn<int>("after");
+    QTest::newRow("new, usual umask") << 022 << -1 << 0600;
+    QTest::newRow("new, no umask") << 0 << -1 << 0600;
+    QTest::newRow("there, open to all") << 077 << 0644 << 0644;
+    QTest::newRow("there, the owner's") << 0 << 0600 << 0600;
+}
+
+void TestBookmarkFile::newFileIsTheOwnersAlone()
+{
+    QFETCH(int, umask);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    if (before >= 0) {
+        QVERIFY(kelvane::test::writeFile(m_file, "http://old.org\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(m_file).constData(), mode_t(before)), 0);
+    }
+    const mode_t previous = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    BookmarkFile bookmarks(m_file);
+    bookmarks.reload();
+    bookmarks.add("http://a.org");
+    QCOMPARE(modeOf(m_file), QString::number(after, 8));
+    QVERIFY(readFile(m_file).contains("http://a.org\r\n"));
+    // And so it stays through the next save.
+    bookmarks.add("http://b.org");
+    QCOMPARE(modeOf(m_file), QString::number(after, 8));
+    // Nothing else is left beside it.
+    QCOMPARE(kelvane::test::entriesOf(m_dir->path()), QStringList { QStringLiteral("pages.kvn") });
 }
 
 QTEST_GUILESS_MAIN(TestBookmarkFile)

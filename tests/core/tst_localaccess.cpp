@@ -24,10 +24,15 @@ private Q_SLOTS:
     void mayLoadLocalFile();
     void isBelowFolder_data();
     void isBelowFolder();
+    void framedLocalUrl_data();
+    void framedLocalUrl();
+    void plainLocalUrl_data();
+    void plainLocalUrl();
 
 private:
     // A name under the tree as a file URL; anything with a scheme stays as written, and
-    // "~" stands for the tree in the encoded form a URL has.
+    // "~" stands for the tree in the encoded form a URL has. "framed " before a name gives
+    // the address a frame shows it at.
     QUrl url(const QString &name) const;
 
     QTemporaryDir m_dir;
@@ -65,6 +70,9 @@ void TestLocalAccess::initTestCase()
 
 QUrl TestLocalAccess::url(const QString &name) const
 {
+    const QString framed = QStringLiteral("framed ");
+    if (name.startsWith(framed))
+        return kelvane::framedLocalUrl(url(name.mid(framed.size())));
     if (name.contains(u':'))
         return QUrl(name);
     if (name.startsWith(u'~'))
@@ -107,6 +115,12 @@ void TestLocalAccess::mayLoadLocalFile_data()
     QTest::newRow("folder with the same start") << page << "site2/x.png" << resource << false;
     QTest::newRow("folder differing in case") << page << "SITE/x.png" << resource << false;
     QTest::newRow("another machine") << page << "file://host" + url(page).path() << frame << false;
+    // A framed page's own images come from its frame's address.
+    QTest::newRow("framed address below") << page << "framed site/sub/x.png" << resource << true;
+    QTest::newRow("framed address beside") << page << "framed secret.txt" << resource << false;
+    QTest::newRow("framed address, dot dot out")
+        << page << "framed ~/site/%2e%2E/secret.txt" << resource << false;
+    QTest::newRow("framed address of a text") << page << "framed site/own.txt" << frame << false;
 
     // Ways out on disk.
     QTest::newRow("folder link out") << page << "site/out/secret.txt" << resource << false;
@@ -196,6 +210,85 @@ void TestLocalAccess::isBelowFolder()
     QFETCH(QString, path);
     QFETCH(bool, below);
     QCOMPARE(kelvane::isBelowFolder(folder, path), below);
+}
+
+void TestLocalAccess::framedLocalUrl_data()
+{
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("sameOrigin");
+
+    QTest::newRow("same file") << "site/index.html"
+                               << "site/index.html" << true;
+    QTest::newRow("query and fragment") << "~/site/index.html?q=1#part"
+                                        << "site/index.html" << true;
+    QTest::newRow("same name, encoded") << "~/site/%69ndex.html"
+                                        << "site/index.html" << true;
+    QTest::newRow("already framed") << "framed site/index.html"
+                                    << "site/index.html" << true;
+    QTest::newRow("a frame's link to another file") << "framed site/index.html"
+                                                    << "~/site/own.txt" << false;
+    QTest::newRow("sibling") << "site/index.html"
+                             << "secret.html" << false;
+    QTest::newRow("folder below") << "site/sub/deep.html"
+                                  << "site/deep.html" << false;
+    QTest::newRow("letter case") << "site/UPPER.HTML"
+                                 << "site/upper.html" << false;
+    QTest::newRow("cyrillic") << "site/страница.html"
+                              << "site/страниц.html" << false;
+    // Both would come out as U+FFFD if the name were read as UTF-8.
+    QTest::newRow("bytes that are no UTF-8") << "~/site/a%FE.html"
+                                             << "~/site/a%FF.html" << false;
+}
+
+// Each file has a frame address of its own, the same however its address is spelled, and
+// framing that address again leads nowhere else (else the engine would be sent round).
+void TestLocalAccess::framedLocalUrl()
+{
+    QFETCH(QString, one);
+    QFETCH(QString, other);
+    QFETCH(bool, sameOrigin);
+    const QUrl first = kelvane::framedLocalUrl(url(one));
+    const QUrl second = kelvane::framedLocalUrl(url(other));
+    QCOMPARE(first.host() == second.host(), sameOrigin);
+    for (const QUrl &framed : { first, second }) {
+        QVERIFY(framed.isValid());
+        QCOMPARE(kelvane::framedLocalUrl(framed), framed);
+        const QStringList labels = framed.host().split(u'.');
+        QCOMPARE(labels.constLast(), QStringLiteral("localhost"));
+        for (const QString &label : labels)
+            QVERIFY2(!label.isEmpty() && label.size() <= 63, qPrintable(framed.host()));
+    }
+    // The file, its query and its fragment stay.
+    QCOMPARE(kelvane::plainLocalUrl(first), url(one).adjusted(QUrl::RemoveAuthority));
+}
+
+void TestLocalAccess::plainLocalUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("plain") << "file:///a/b.html"
+                           << "file:///a/b.html";
+    QTest::newRow("localhost") << "file://localhost/a/b.html?q#f"
+                               << "file:///a/b.html?q#f";
+    QTest::newRow("below localhost") << "file://x.y.localhost/a/b.html"
+                                     << "file:///a/b.html";
+    // The engine opens nothing at such an address; taken off, the host would make it a
+    // file of this machine.
+    QTest::newRow("another machine") << "file://server/a/b.html"
+                                     << "file://server/a/b.html";
+    QTest::newRow("a name ending in localhost") << "file://notlocalhost/a/b.html"
+                                                << "file://notlocalhost/a/b.html";
+    QTest::newRow("web") << "http://x.localhost/a"
+                         << "http://x.localhost/a";
+}
+
+void TestLocalAccess::plainLocalUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, plain);
+    QCOMPARE(kelvane::plainLocalUrl(QUrl(address)), QUrl(plain));
 }
 
 QTEST_GUILESS_MAIN(TestLocalAccess)

@@ -163,6 +163,59 @@ void dragSplitter(TMDIChild *page, int dx, int lineAt, bool cancel = false)
     }
 }
 
+// The ways a user pastes into the address box, each given the text to paste: the keys,
+// the box's edit menu, and where the desktop has a selection, its middle click.
+struct PasteWay
+{
+    QString name;
+    std::function<void(const QString &)> paste;
+};
+
+QList<PasteWay> pasteWays(QComboBox *box)
+{
+    QLineEdit *edit = box->lineEdit();
+    const auto clipboard = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+    QList<PasteWay> ways {
+        { QStringLiteral("Ctrl+V"),
+          [=](const QString &text) {
+              clipboard(text);
+              QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+          } },
+        { QStringLiteral("Shift+Insert"),
+          [=](const QString &text) {
+              clipboard(text);
+              QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+          } },
+        { QStringLiteral("edit menu"),
+          [=](const QString &text) {
+              clipboard(text);
+              // The box's edit menu, answered by its "Paste".
+              QTimer::singleShot(0, [] {
+                  auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                  QVERIFY(menu);
+                  const auto actions = menu->actions();
+                  for (QAction *action : actions) {
+                      if (action->text().startsWith(QStringLiteral("В&ставить")))
+                          action->trigger();
+                  }
+                  menu->close();
+              });
+              QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                      edit->mapToGlobal(QPoint(5, 5)));
+              QApplication::sendEvent(edit, &event);
+          } },
+    };
+    if (QGuiApplication::clipboard()->supportsSelection())
+        ways.append({ QStringLiteral("middle click"), [=](const QString &text) {
+                         QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+                         // At the cursor, where the keys would paste too.
+                         const QPoint at =
+                             edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                         QTest::mouseClick(edit, Qt::MiddleButton, {}, at);
+                     } });
+    return ways;
+}
+
 } // namespace
 
 class TestPage : public QObject
@@ -192,6 +245,7 @@ private Q_SLOTS:
     void windowNamesOnlyWhatItShows();
     void typedTextOutlivesAnEmptyEnd();
     void credentialsAreNeverShown();
+    void reversingNameShownEscaped();
     void hugeAddressesFromThePage();
     void frameFloodIsBoundedAndEndsWithThePage();
     void hoveredLinkShowsItsAddress_data();
@@ -202,6 +256,7 @@ private Q_SLOTS:
     void localQueryAndFragmentKept();
     void inlineCompletion();
     void pastedTextEndsAtLineBreak();
+    void pastedScriptLosesItsScheme();
     void toolbarCommands();
     void pageMenuCommands();
     void linkToNewWindow();
@@ -669,6 +724,24 @@ void TestPage::credentialsAreNeverShown()
     QVERIFY(!page->statusText().contains(QLatin1String("user@")));
 }
 
+// A file named to read as another: the right-to-left override turns "report\u202Efdp.html"
+// into "reportlmth.pdf" wherever it is shown as itself. The caption and the status bar show
+// it escaped; the box keeps the name as typed, and the history as the code page holds it.
+void TestPage::reversingNameShownEscaped()
+{
+    const QString path = QDir(m_program->dir()).filePath(QStringLiteral("report\u202Efdp.html"));
+    QVERIFY(writeFile(path, "<title>Report</title>Report"));
+    const QString shown =
+        QDir(m_program->dir()).filePath(QStringLiteral("report%E2%80%AEfdp.html"));
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, path));
+    QCOMPARE(page->windowTitle(), caption(shown));
+    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + shown);
+    QCOMPARE(addressBox(page)->currentText(), path);
+    QCOMPARE(historyOf(page), QStringList { codepage::decode(codepage::encode(path)) });
+    QCOMPARE(page->browser()->view()->title(), QStringLiteral("Report"));
+}
+
 // Navigations a page starts, one after another, to 2,000,000-character addresses: the caption and
 // the status bar show the start of each, the box and the history keep it whole.
 void TestPage::hugeAddressesFromThePage()
@@ -955,42 +1028,60 @@ void TestPage::pastedTextEndsAtLineBreak()
     QComboBox *box = addressBox(page);
     QLineEdit *edit = box->lineEdit();
     box->setFocus();
-    const auto byKeys = [&] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); };
-    const auto byShiftInsert = [&] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); };
-    const auto byMenu = [&] {
-        // The box's edit menu, answered by its "Paste".
-        QTimer::singleShot(0, [] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            const auto actions = menu->actions();
-            for (QAction *action : actions) {
-                if (action->text().startsWith(QStringLiteral("В&ставить")))
-                    action->trigger();
-            }
-            menu->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                edit->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(edit, &event);
-    };
-    for (const auto &paste : { std::function<void()>(byKeys), std::function<void()>(byShiftInsert),
-                               std::function<void()>(byMenu) }) {
+    for (const PasteWay &way : pasteWays(box)) {
         for (const QString &pasted : { QStringLiteral("abc\r\ndef"), QStringLiteral("abc\ndef"),
                                        QStringLiteral("abc") + QChar(0) + QStringLiteral("def") }) {
             edit->clear();
-            QGuiApplication::clipboard()->setText(pasted);
-            paste();
+            way.paste(pasted);
             QCOMPARE(box->currentText(), QStringLiteral("abc"));
         }
         // More than the box holds: what fits goes in, at once.
         edit->setText(QStringLiteral("ab"));
         edit->setCursorPosition(1);
-        QGuiApplication::clipboard()->setText(QString(3 * 1024 * 1024, u'x'));
-        paste();
+        way.paste(QString(3 * 1024 * 1024, u'x'));
         QCOMPARE(box->currentText().size(), edit->maxLength());
         QVERIFY(box->currentText().startsWith(QLatin1String("axx")));
         QVERIFY(box->currentText().endsWith(QLatin1String("xxb")));
     }
+}
+
+// A page that has the user paste its script into the box ("to see the prize") gets
+// it run in itself: pasted, the box takes it without its "javascript:". Typed, or opened
+// from a bookmark, such an address runs in the page, as a bookmarklet does.
+void TestPage::pastedScriptLosesItsScheme()
+{
+    QVERIFY(writeFile(bookmarkFile(), "javascript:void(document.title='Bookmarked')\r\n"));
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, fixture("a.html")));
+    QComboBox *box = addressBox(page);
+    QLineEdit *edit = box->lineEdit();
+    box->setFocus();
+    for (const PasteWay &way : pasteWays(box)) {
+        for (const QString &pasted :
+             { QStringLiteral("javascript:document.title='Pasted'"),
+               QStringLiteral(" \tJavaScript:document.title='Pasted'"),
+               QStringLiteral("javascript:JAVASCRIPT: document.title='Pasted'") }) {
+            edit->clear();
+            way.paste(pasted);
+            QVERIFY2(
+                box->currentText() == QStringLiteral("document.title='Pasted'"),
+                qPrintable(QStringLiteral("%1, %2: %3").arg(way.name, pasted, box->currentText())));
+        }
+    }
+
+    edit->clear();
+    QTest::keyClicks(box, QStringLiteral("javascript:void(document.title='Typed')"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Typed"), 10000);
+
+    child<QToolButton>(page, "SpeedButton1")->click();
+    auto *list = child<QListView>(page, "ListBox1");
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(bookmarksOf(page), QStringList { "javascript:void(document.title='Bookmarked')" });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Bookmarked"),
+                              10000);
 }
 
 void TestPage::toolbarCommands()

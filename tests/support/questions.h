@@ -32,6 +32,13 @@ inline QList<QWidget *> questionPanels(QWidget *window, const QString &kind = QS
     return shown;
 }
 
+// What the panel says of the questions waiting in turn behind it; empty when none do.
+inline QString queuedText(QWidget *panel)
+{
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("QuestionQueue"));
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
 // The panel's button with this text, or none.
 inline QPushButton *questionButton(QWidget *panel, const QString &text)
 {
@@ -53,6 +60,7 @@ struct SeenQuestion
     QStringList fields; // what each field held
     QList<bool> secret; // whether each field shows dots
     QString check; // the check box's text; empty without one
+    QString queued; // how many more wait in turn, as it says; empty when none do
     QPointer<QMdiSubWindow> window; // the page window it was shown in
     bool focused = false; // the keyboard focus was inside it
 };
@@ -150,6 +158,7 @@ private:
         }
         if (auto *box = panel->findChild<QCheckBox *>())
             seen.check = box->text();
+        seen.queued = queuedText(panel);
         seen.window = windowOf(panel);
         seen.focused = panel->isAncestorOf(QApplication::focusWidget());
         return seen;

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,8 +218,11 @@ private Q_SLOTS:
     void longTextIsCut_data();
     void longTextIsCut();
     void loopingPageLeavesTheProgramFree();
-    void nestedInTwoWindows_data();
-    void nestedInTwoWindows();
+    void nestedWaitsTakeTurns();
+    void questionsHoldNoOtherWindow_data();
+    void questionsHoldNoOtherWindow();
+    void loginLeftOpen_data();
+    void loginLeftOpen();
     void closingWhileADialogWaits_data();
     void closingWhileADialogWaits();
     void quitWhileADialogWaits();
@@ -232,6 +236,8 @@ private Q_SLOTS:
 private:
     TMainForm &frame() { return m_program->frame(); }
     bool open(TMDIChild *page, const QString &path);
+    // Makes the page's window the one the user works in: a click into its address box.
+    void goTo(TMDIChild *page);
 
     std::unique_ptr<Program> m_program;
     std::unique_ptr<WebServer> m_server;
@@ -256,6 +262,12 @@ void TestDialogs::cleanup()
 bool TestDialogs::open(TMDIChild *page, const QString &path)
 {
     return typeAddress(page, m_server->url(path), engineTimeout);
+}
+
+void TestDialogs::goTo(TMDIChild *page)
+{
+    QTest::mouseClick(addressBox(page)->lineEdit(), Qt::LeftButton);
+    QTRY_COMPARE(frame().clientArea()->activeSubWindow(), page);
 }
 
 void TestDialogs::pageDialogs_data()
@@ -458,8 +470,8 @@ void TestDialogs::longTextIsCut()
 
 // A page that asks again as soon as it is answered holds nothing but its own window: the
 // user opens another with Ctrl+N, the frame's menus work, and closing the page's window
-// ends it. (While the engine waits on a question, no page of it loads or runs: the new
-// window's page loads once the question is gone.)
+// ends it. (The new window in front, the page's question waits no more: it stays to be
+// read, and the page's further alerts add none while it does.)
 void TestDialogs::loopingPageLeavesTheProgramFree()
 {
     TMDIChild *one = newPage(frame());
@@ -500,7 +512,7 @@ void TestDialogs::loopingPageLeavesTheProgramFree()
         QCOMPARE(one->geometry().top(), two->geometry().top());
         QVERIFY(one->geometry().left() != two->geometry().left());
 
-        // The question still waits in the first window.
+        // The question is still there in the first window, and alone.
         QCOMPARE(QuestionAnswerer::shown(), QList<QWidget *> { panel });
 
         // Into the looping window with the mouse, and Ctrl+F4.
@@ -523,24 +535,13 @@ void TestDialogs::loopingPageLeavesTheProgramFree()
     QCOMPARE(answerer.modalsSeen(), 0);
 }
 
-void TestDialogs::nestedInTwoWindows_data()
+// A question put while another waits in the same window (the engine cannot do that, it asks
+// nothing more while it waits, but a question of the program's own can) comes in its turn:
+// the one shown counts it, each gets its own answer, and the waits return inner first.
+void TestDialogs::nestedWaitsTakeTurns()
 {
-    QTest::addColumn<bool>("firstAnsweredFirst");
-    QTest::newRow("the first answered first") << true;
-    QTest::newRow("the second answered first") << false;
-}
-
-// Two windows' questions, the second asked while the first waits (the engine cannot do
-// that, it asks nothing more while it waits, but a question of the program's own can):
-// each gets its own answer in whichever order they are given, the waits return inner
-// first, and a window in the background does not take the focus.
-void TestDialogs::nestedInTwoWindows()
-{
-    QFETCH(bool, firstAnsweredFirst);
-
-    TMDIChild *one = newPage(frame());
-    TMDIChild *two = newPage(frame());
-    QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
+    TMDIChild *page = newPage(frame());
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
     const auto question = [](const QString &text) {
         Question q;
         q.kind = QStringLiteral("test");
@@ -550,60 +551,237 @@ void TestDialogs::nestedInTwoWindows()
         return q;
     };
     QStringList returned;
-    std::optional<Answer> answerOne;
-    std::optional<Answer> answerTwo;
-    QPointer<QWidget> first;
+    std::optional<Answer> outer;
+    std::optional<Answer> inner;
     qsizetype shownTogether = 0;
     QuestionAnswerer answerer([&](QWidget *panel, int index) {
+        shownTogether = std::max(shownTogether, QuestionAnswerer::shown().size());
         if (index == 0) {
-            first = panel;
-            answerTwo = two->questions()->ask(question(QStringLiteral("второе")));
-            returned << QStringLiteral("two");
+            // Answered once the second is in turn behind it.
+            QTimer::singleShot(0, panel, [&, panel] {
+                shownTogether = std::max(shownTogether, QuestionAnswerer::shown().size());
+                QCOMPARE(queuedText(panel), QStringLiteral("Ещё вопросов: 1"));
+                QuestionAnswerer::type(panel, 0, QStringLiteral("первому"));
+                QuestionAnswerer::click(panel, QStringLiteral("OK"));
+            });
+            inner = page->questions()->ask(question(QStringLiteral("второе")));
+            returned << QStringLiteral("inner");
             return;
         }
-        shownTogether = QuestionAnswerer::shown().size();
-        QPointer<QWidget> second(panel);
-        QuestionAnswerer::type(first, 0, QStringLiteral("первому"));
-        QuestionAnswerer::type(second, 0, QStringLiteral("второму"));
-        QPointer<QWidget> now = firstAnsweredFirst ? first : second;
-        QPointer<QWidget> later = firstAnsweredFirst ? second : first;
-        QuestionAnswerer::click(now,
-                                now == first ? QStringLiteral("OK") : QStringLiteral("Отмена"));
-        // The other one in a turn of its own.
-        QTimer::singleShot(0, later, [later, first = first] {
-            QuestionAnswerer::click(
-                later, later == first ? QStringLiteral("OK") : QStringLiteral("Отмена"));
-        });
+        QuestionAnswerer::type(panel, 0, QStringLiteral("второму"));
+        QuestionAnswerer::click(panel, QStringLiteral("Отмена"));
     });
-    QTimer::singleShot(0, one, [&] {
-        answerOne = one->questions()->ask(question(QStringLiteral("первое")));
-        returned << QStringLiteral("one");
+    QTimer::singleShot(0, page, [&] {
+        outer = page->questions()->ask(question(QStringLiteral("первое")));
+        returned << QStringLiteral("outer");
     });
-    QTRY_COMPARE_WITH_TIMEOUT(returned, (QStringList { "two", "one" }), engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(returned, (QStringList { "inner", "outer" }), engineTimeout);
 
-    QCOMPARE(answerOne->button, 0);
-    QCOMPARE(answerOne->fields, QStringList { "первому" });
-    QCOMPARE(answerTwo->button, 1);
-    QCOMPARE(answerTwo->fields, QStringList { "второму" });
-    QCOMPARE(shownTogether, 2);
+    QCOMPARE(outer->button, 0);
+    QCOMPARE(outer->fields, QStringList { "первому" });
+    QCOMPARE(inner->button, 1);
+    QCOMPARE(inner->fields, QStringList { "второму" });
+    QCOMPARE(shownTogether, 1);
     QCOMPARE(answerer.count(), 2);
-    QCOMPARE(answerer.seen()[0].window.data(), one);
-    QCOMPARE(answerer.seen()[1].window.data(), two);
-    QVERIFY(!answerer.seen()[0].focused);
-    QVERIFY(answerer.seen()[1].focused);
+    QCOMPARE(answerer.seen()[0].text, QStringLiteral("первое"));
+    QCOMPARE(answerer.seen()[1].text, QStringLiteral("второе"));
+    QCOMPARE(answerer.seen()[1].queued, QString());
+    for (const SeenQuestion &seen : answerer.seen()) {
+        QCOMPARE(seen.window.data(), page);
+        QVERIFY(seen.focused);
+    }
     QVERIFY(QuestionAnswerer::shown().isEmpty());
-    QCOMPARE(one->questions()->waiting(), 0);
-    QCOMPARE(two->questions()->waiting(), 0);
+    QCOMPARE(page->questions()->waiting(), 0);
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
+    QCOMPARE(answerer.modalsSeen(), 0);
+}
+
+void TestDialogs::questionsHoldNoOtherWindow_data()
+{
+    QTest::addColumn<bool>("inFront"); // the page's window is the user's, until they go
+    QTest::addColumn<QString>("script"); // none: the user leaves a page that asks to stay
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("result"); // the page's title once the other window has loaded
+    QTest::addColumn<bool>("stays"); // the question stays in the page's window, to be read
+
+    const QString alert = QStringLiteral("alert('Из другого окна'); document.title = 'went on'");
+    const QString confirm =
+        QStringLiteral("document.title = 'confirm ' + confirm('Из другого окна?')");
+    const QString prompt = QStringLiteral(
+        "document.title = 'prompt ' + JSON.stringify(prompt('Из другого окна?', 'x'))");
+    for (const bool front : { false, true }) {
+        const char *where = front ? "the user went to another window" : "asked in the background";
+        QTest::addRow("%s: alert", where) << front << alert << "alert"
+                                          << "went on" << true;
+        QTest::addRow("%s: confirm", where) << front << confirm << "confirm"
+                                            << "confirm false" << false;
+        QTest::addRow("%s: prompt", where) << front << prompt << "prompt"
+                                           << "prompt null" << false;
+    }
+    QTest::newRow("the user went to another window: leave") << true << QString() << "leave"
+                                                            << "leave" << false;
+}
+
+// The engine runs nothing while a page's question waits, and only the window the user works
+// in waits: an address the user types in another window reaches the server before the
+// page's question is answered. An alert stays to be read, unfocused; a confirm, a prompt
+// or a question whether to leave is answered "Отмена" and goes.
+void TestDialogs::questionsHoldNoOtherWindow()
+{
+    QFETCH(bool, inFront);
+    QFETCH(QString, script);
+    QFETCH(QString, kind);
+    QFETCH(QString, result);
+    QFETCH(bool, stays);
+
+    TMDIChild *page = newPage(frame());
+    QVERIFY(open(page, script.isEmpty() ? QStringLiteral("leave") : QStringLiteral("blank")));
+    if (script.isEmpty()) {
+        // The engine asks only for a page the user has clicked in.
+        QWidget *surface = page->browser()->view()->focusProxy();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 15)),
+             evaluate(page, QStringLiteral("navigator.userActivation.hasBeenActive")).toBool()),
+            engineTimeout);
+    }
+    TMDIChild *other = newPage(frame());
+    QVERIFY(open(other, QStringLiteral("blank")));
+    if (inFront)
+        goTo(page);
+
+    bool answered = false;
+    std::optional<bool> reachedBeforeAnswer;
+    m_server->route("elsewhere", [&](const Request &) {
+        if (!reachedBeforeAnswer)
+            reachedBeforeAnswer = !answered;
+        return Reply::html("<!doctype html><title>elsewhere</title>");
+    });
+    QuestionAnswerer answerer([](QWidget *, int) {});
+    // The user, once the page has asked, goes to the other window and types an address
+    // there: a timer, which runs inside the page's wait too. Should the address not reach
+    // the server, the user answers the page's question in the end, so that the wait ends.
+    int step = 0;
+    QElapsedTimer clock;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const QList<QWidget *> asked = questionPanels(page->questions(), kind);
+        if (step == 0 && (!asked.isEmpty() || (!script.isEmpty() && title(page) == result))) {
+            ++step;
+            if (inFront)
+                QTest::mouseClick(addressBox(other)->lineEdit(), Qt::LeftButton);
+        } else if (step == 1) {
+            ++step;
+            clock.start();
+            addressBox(other)->setEditText(m_server->url(QStringLiteral("elsewhere")));
+            QTest::keyClick(addressBox(other), Qt::Key_Return);
+        } else if (step == 2 && !reachedBeforeAnswer && clock.hasExpired(engineTimeout)) {
+            ++step;
+            answered = true;
+            for (QWidget *panel : asked)
+                QuestionAnswerer::press(panel, Qt::Key_Escape);
+        }
+    });
+    user.start(10);
+    if (script.isEmpty()) {
+        addressBox(page)->setEditText(m_server->url(QStringLiteral("blank")));
+        QTest::keyClick(addressBox(page), Qt::Key_Return);
+    } else {
+        run(page, script);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(reachedBeforeAnswer.has_value(), 2 * engineTimeout);
+    QVERIFY2(*reachedBeforeAnswer,
+             "the address reached the server only once the page was answered");
+    QTRY_COMPARE_WITH_TIMEOUT(other->browser()->page()->title(), QStringLiteral("elsewhere"),
+                              engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), result, engineTimeout);
+    QCOMPARE(questionPanels(page->questions(), kind).size(), qsizetype(stays));
+    QVERIFY(other->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(frame().clientArea()->activeSubWindow(), other);
+    if (stays) {
+        QCOMPARE(answerer.count(), 1);
+        // Shown in the background, it took no focus.
+        if (!inFront)
+            QVERIFY(!answerer.seen().constFirst().focused);
+        // The page showing another document takes it away.
+        QTest::mouseClick(child<QToolButton>(page, "ToolButton4"), Qt::LeftButton); // "Обновить"
+        QTRY_VERIFY_WITH_TIMEOUT(questionPanels(page->questions()).isEmpty(), engineTimeout);
+    }
+    QCOMPARE(answerer.modalsSeen(), 0);
+}
+
+void TestDialogs::loginLeftOpen_data()
+{
+    QTest::addColumn<bool>("inFront");
+    QTest::newRow("asked in the background") << false;
+    QTest::newRow("the user went to another window") << true;
+}
+
+// A login no one answers at once is refused for now, the page showing what the server sends
+// then, and stays in its window: the name and password the user gives later load the page
+// again with them.
+void TestDialogs::loginLeftOpen()
+{
+    QFETCH(bool, inFront);
+
+    TMDIChild *page = newPage(frame());
+    QVERIFY(open(page, QStringLiteral("blank")));
+    TMDIChild *other = newPage(frame());
+    QVERIFY(open(other, QStringLiteral("blank")));
+    QuestionAnswerer answerer([](QWidget *, int) {});
+    // The user, once asked, goes to the other window (or is there); later, comes back to
+    // answer. Should the engine not be answered meanwhile, the user answers in the end.
+    const QString refused = QStringLiteral("Нет доступа");
+    bool refusedFirst = false;
+    int step = 0;
+    QElapsedTimer clock;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const QList<QWidget *> asked = questionPanels(page->questions(), QStringLiteral("login"));
+        if (step == 0 && !asked.isEmpty()) {
+            ++step;
+            clock.start();
+            if (inFront)
+                QTest::mouseClick(addressBox(other)->lineEdit(), Qt::LeftButton);
+        } else if (step == 1 && !asked.isEmpty()
+                   && (title(page) == refused || clock.hasExpired(engineTimeout))) {
+            ++step;
+            refusedFirst = title(page) == refused;
+            act(asked.constFirst(),
+                QStringLiteral("user:ivan;password:") + password + QStringLiteral(";click:Войти"));
+        }
+    });
+    user.start(10);
+    if (inFront) {
+        goTo(page);
+        addressBox(page)->setEditText(m_server->url(QStringLiteral("private")));
+        QTest::keyClick(addressBox(page), Qt::Key_Return);
+    } else {
+        run(page, QStringLiteral("location = '/private'"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(title(page), QStringLiteral("Внутри"), 3 * engineTimeout);
+
+    QVERIFY(refusedFirst);
+    const QByteArray right = basic(QStringLiteral("ivan"), password);
+    QCOMPARE(m_authorizations, (QList<QByteArray> { "", "", right }));
+    QCOMPARE(answerer.count(), 1);
+    if (!inFront)
+        QVERIFY(!answerer.seen().constFirst().focused);
+    QVERIFY(questionPanels(page->questions()).isEmpty());
+    for (const QString &text : widgetTexts()) {
+        QVERIFY2(!text.contains(password), qPrintable(text));
+    }
     QCOMPARE(answerer.modalsSeen(), 0);
 }
 
 void TestDialogs::closingWhileADialogWaits_data()
 {
-    QTest::addColumn<int>("other"); // 0: none, 1: waits inside it, 2: it waits inside
+    // 0: none; 1: a question of the window's own waits inside it; 2: the page is in the
+    // background, its dialog left open, while another window's question waits
+    QTest::addColumn<int>("other");
 
     QTest::newRow("its own dialog") << 0;
-    QTest::newRow("its dialog, another window's question waiting inside it") << 1;
-    QTest::newRow("its dialog, inside another window's question") << 2;
+    QTest::newRow("its dialog, a question of its own waiting inside it") << 1;
+    QTest::newRow("its dialog left open, another window's question waiting") << 2;
 }
 
 // Closing a window whose page waits on a question (and asks again at once) takes it out of
@@ -615,7 +793,7 @@ void TestDialogs::closingWhileADialogWaits()
 
     TMDIChild *one = newPage(frame());
     QVERIFY(open(one, QStringLiteral("blank")));
-    TMDIChild *two = other ? newPage(frame()) : nullptr;
+    TMDIChild *two = other == 2 ? newPage(frame()) : nullptr;
     QPointer<TMDIChild> watch(one);
     Question question;
     question.kind = QStringLiteral("test");
@@ -635,14 +813,7 @@ void TestDialogs::closingWhileADialogWaits()
     };
     QuestionAnswerer answerer([&](QWidget *panel, int) {
         QMdiSubWindow *window = QuestionAnswerer::windowOf(panel);
-        if (window == two && other == 1) {
-            closeOne();
-            // Still inside the wait of the closed window's call.
-            QTimer::singleShot(0, panel, [&, panel] {
-                keptUnderTheOther = watch;
-                QuestionAnswerer::press(panel, Qt::Key_Return);
-            });
-        } else if (window == two) {
+        if (window == two) {
             // Answered once the closed window is gone.
             auto *poll = new QTimer(panel);
             QObject::connect(poll, &QTimer::timeout, panel, [&, panel, poll] {
@@ -657,10 +828,14 @@ void TestDialogs::closingWhileADialogWaits()
             // The looping page's first question; any more would be counted below.
             if (!std::exchange(firstOfOne, false))
                 return;
-            if (other == 1)
-                answerTwo = two->questions()->ask(question);
-            else
+            if (other == 1) {
+                // Closed from inside the wait of the window's own question.
+                QTimer::singleShot(0, watch, closeOne);
+                answerTwo = watch->questions()->ask(question);
+                keptUnderTheOther = watch;
+            } else {
                 closeOne();
+            }
         } else {
             QuestionAnswerer::press(panel, Qt::Key_Return);
         }
@@ -677,16 +852,16 @@ void TestDialogs::closingWhileADialogWaits()
     QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), engineTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(answerTwo.has_value(), bool(other), engineTimeout);
 
-    QCOMPARE(windowsAfterClose, other ? 1 : 0);
+    QCOMPARE(windowsAfterClose, other == 2 ? 1 : 0);
     QVERIFY(!shownAfterClose);
     QVERIFY(keptAfterClose);
     QCOMPARE(keptUnderTheOther, other == 1);
     QCOMPARE(goneWhileTheOtherWaited, other == 2);
-    QCOMPARE(answerer.count(), other ? 2 : 1);
+    QCOMPARE(answerer.count(), other == 2 ? 2 : 1);
     // The program goes on.
     TMDIChild *next = newPage(frame());
     QVERIFY(open(next, QStringLiteral("alert")));
-    QTRY_COMPARE(answerer.count(), other ? 3 : 2);
+    QTRY_COMPARE(answerer.count(), other == 2 ? 3 : 2);
     QCOMPARE(answerer.seen().constLast().window.data(), next);
     QCOMPARE(answerer.modalsSeen(), 0);
 }

@@ -64,6 +64,14 @@ QString bodyText(TWebBrowser *browser)
     return evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''"));
 }
 
+// What a top page from disk needs to hear its frames: each file is an origin of its own,
+// and a message is all that passes between them. The top page takes what it hears for its
+// title.
+QByteArray reporter()
+{
+    return "addEventListener('message', e => { if (window === top) document.title = e.data; });\n";
+}
+
 // A probe reports in the top page's title what the page got hold of: "done:" and the
 // text, or nothing after "done:" when it got nothing.
 QByteArray probe(const QString &method, const QString &target)
@@ -93,10 +101,10 @@ QByteArray probe(const QString &method, const QString &target)
               " l.onerror = () => done(''); l.href = url; document.head.appendChild(l);") },
     };
     Q_ASSERT(probes.contains(method));
-    return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><body><script>"
-                          "function done(r) { top.document.title = 'done:' + r; }\n"
-                          "const url = '%1';\n%2</script></body>")
-        .arg(target, probes.value(method))
+    return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><body><script>%1"
+                          "function done(r) { top.postMessage('done:' + r, '*'); }\n"
+                          "const url = '%2';\n%3</script></body>")
+        .arg(QString::fromLatin1(reporter()), target, probes.value(method))
         .toUtf8();
 }
 
@@ -124,6 +132,10 @@ private Q_SLOTS:
     void initTestCase();
 
     void manualShowsEverything();
+    void siblingDocumentsStayUnread_data();
+    void siblingDocumentsStayUnread();
+    void siblingTextNeverReachesTheWeb_data();
+    void siblingTextNeverReachesTheWeb();
     void secretsNeverReachThePage_data();
     void secretsNeverReachThePage();
     void windowOpenedByPageIsNotItsOwn();
@@ -164,39 +176,70 @@ void TestLocalFiles::initTestCase()
     QVERIFY(write(QStringLiteral("site/SECRET-name.txt"), "x"));
     QVERIFY(QFile::link(QStringLiteral(".."), path(QStringLiteral("site/out"))));
 
-    // A manual saved to disk: a frameset, pages in a subfolder, pictures, a style sheet
-    // and a script in folders of their own, and a note framed two folders down that takes
-    // its picture from the top page's folder.
-    // Once everything is in, the manual tells in its caption what it shows.
+    // A manual saved to disk: a frameset whose contents link into the other frame, pages
+    // in a subfolder, pictures, a style sheet and a script in folders of their own, and a
+    // note framed two folders down that takes its picture from the top page's folder.
+    // Each page tells the top page what it shows, and the top page's caption lists it.
     QVERIFY(write(QStringLiteral("manual/index.html"),
                   "<!doctype html><html><head><meta charset=\"utf-8\"><script>"
-                  "window.onload = () => { const d = frames.main.document;"
-                  " const n = d.getElementById('note').contentDocument;"
-                  " document.title = [d.getElementById('logo').naturalWidth,"
-                  " d.getElementById('drawing').naturalWidth, getComputedStyle(d.body).color,"
-                  " getComputedStyle(frames.toc.document.body).color, frames.main.manualScript,"
-                  " n.getElementById('text').textContent, n.getElementById('logo').naturalWidth"
-                  "].join(' | '); };</script></head>"
-                  "<frameset cols=\"30%,70%\"><frame name=\"toc\" src=\"toc.html\">"
+                  "const parts = {}; addEventListener('message', e => {"
+                  " parts[e.data[0]] = e.data[1]; document.title = Object.keys(parts).sort()"
+                  ".map(k => k + ': ' + parts[k]).join(' | '); });</script></head>"
+                  "<frameset cols=\"120,*\" frameborder=\"0\" border=\"0\">"
+                  "<frame name=\"toc\" src=\"toc.html\">"
                   "<frame name=\"main\" src=\"chapters/one.html\"></frameset></html>"));
     QVERIFY(write(QStringLiteral("manual/toc.html"),
-                  "<link rel=\"stylesheet\" href=\"styles/manual.css\">"
-                  "<a href=\"chapters/one.html\" target=\"main\">Один</a>"));
+                  "<meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"styles/manual.css\">"
+                  "<a id=\"two\" href=\"chapters/two.html\" target=\"main\""
+                  " style=\"position: fixed; left: 0; top: 0; width: 100px; height: 40px\">Два</a>"
+                  "<a id=\"alone\" href=\"chapters/two.html\" target=\"_top\""
+                  " style=\"position: fixed; left: 0; top: 50px; width: 100px; height: 40px\">"
+                  "Без рамок</a>"
+                  "<script>onload = () => top.postMessage("
+                  "['toc', getComputedStyle(document.body).color], '*');</script>"));
     QVERIFY(write(QStringLiteral("manual/chapters/one.html"),
                   "<meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"../styles/manual.css\">"
                   "<script src=\"../scripts/manual.js\"></script><h1>Глава</h1>"
                   "<img id=\"logo\" src=\"../pics/logo.png\">"
                   "<img id=\"drawing\" src=\"../pics/drawing.svg\">"
-                  "<iframe id=\"note\" src=\"notes/note.html\"></iframe>"));
+                  "<iframe id=\"note\" src=\"notes/note.html\"></iframe>"
+                  "<script>onload = () => top.postMessage(['one', [logo.naturalWidth,"
+                  " drawing.naturalWidth, getComputedStyle(document.body).color,"
+                  " window.manualScript].join(' ')], '*');</script>"));
+    QVERIFY(write(QStringLiteral("manual/chapters/two.html"),
+                  "<meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"../styles/manual.css\">"
+                  "<h1>Глава два</h1><img id=\"logo\" src=\"../pics/logo.png\">"
+                  "<script>onload = () => top.postMessage(['two', [window.name, logo.naturalWidth,"
+                  " getComputedStyle(document.body).color].join(' ')], '*');</script>"));
     QVERIFY(write(QStringLiteral("manual/chapters/notes/note.html"),
                   "<meta charset=\"utf-8\"><p id=\"text\">Примечание</p>"
-                  "<img id=\"logo\" src=\"../../pics/logo.png\">"));
+                  "<img id=\"logo\" src=\"../../pics/logo.png\">"
+                  "<script>onload = () => top.postMessage(['note',"
+                  " text.textContent + ' ' + logo.naturalWidth], '*');</script>"));
     QVERIFY(write(QStringLiteral("manual/styles/manual.css"), "body { color: rgb(1, 2, 3) }"));
     QVERIFY(write(QStringLiteral("manual/scripts/manual.js"), "window.manualScript = 'ran';"));
     QVERIFY(write(QStringLiteral("manual/pics/logo.png"), png(4, 3)));
     QVERIFY(write(QStringLiteral("manual/pics/drawing.svg"),
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"6\">"
                   "<rect width=\"5\" height=\"6\"/></svg>"));
+
+    // A folder of saved pages: one holds a secret, one below it too, and others frame
+    // the page under test, which is written for each case as attack.html.
+    QVERIFY(write(QStringLiteral("downloads/secret.html"),
+                  "<meta charset=\"utf-8\"><p>SIBLING-SECRET-42</p>"));
+    QVERIFY(write(QStringLiteral("downloads/sub/inner.html"),
+                  "<meta charset=\"utf-8\"><p>SIBLING-SECRET-42 below</p>"));
+    QVERIFY(write(QStringLiteral("downloads/own.html"),
+                  "<meta charset=\"utf-8\"><a id=\"next\" href=\"secret.html\""
+                  " style=\"position: fixed; inset: 0\">Дальше</a>"));
+    QVERIFY(write(QStringLiteral("downloads/framing.html"),
+                  "<meta charset=\"utf-8\"><script>" + reporter()
+                      + "</script><p>SIBLING-SECRET-42</p><iframe src=\"attack.html\"></iframe>"));
+    QVERIFY(write(QStringLiteral("downloads/pair.html"),
+                  "<meta charset=\"utf-8\"><script>" + reporter()
+                      + "onload = () => frames[1].postMessage('go', '*');</script>"
+                        "<iframe name=\"s\" src=\"secret.html\"></iframe>"
+                        "<iframe src=\"attack.html\"></iframe>"));
 
     m_server = std::make_unique<WebServer>();
 }
@@ -215,9 +258,186 @@ void TestLocalFiles::manualShowsEverything()
     auto browser = newBrowser();
     browser->Navigate(path(QStringLiteral("manual/index.html")));
     const QString shown =
-        QStringLiteral("4 | 5 | rgb(1, 2, 3) | rgb(1, 2, 3) | ran | Примечание | 4");
+        QStringLiteral("note: Примечание 4 | one: 4 5 rgb(1, 2, 3) ran | toc: rgb(1, 2, 3)");
     waitFor([&] { return browser->view()->title() == shown; });
     QCOMPARE(browser->view()->title(), shown);
+
+    // The contents' link, in the top left corner, opens its chapter in the other frame;
+    // the window names the chapter by its path.
+    QSignalSpy starts(browser.get(), &TWebBrowser::BeforeNavigate2);
+    QVERIFY(kelvane::test::drawnOnce(browser->page()));
+    QTest::mouseClick(browser->view()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 20));
+    const QString turned = shown + QStringLiteral(" | two: main 4 rgb(1, 2, 3)");
+    waitFor([&] { return browser->view()->title() == turned; });
+    QCOMPARE(browser->view()->title(), turned);
+    const QString two = path(QStringLiteral("manual/chapters/two.html"));
+    QCOMPARE(starts, QList<QVariantList>({ { two, false } }));
+
+    // The link to the chapter without the frames shows it in the window, at its path.
+    QSignalSpy completes(browser.get(), &TWebBrowser::NavigateComplete2);
+    QVERIFY(kelvane::test::drawnOnce(browser->page()));
+    QTest::mouseClick(browser->view()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 70));
+    QVERIFY(completes.wait(kelvane::test::engineTimeout));
+    QCOMPARE(completes.constLast().constFirst().toString(), two);
+    QCOMPARE(browser->page()->url(), QUrl::fromLocalFile(two));
+}
+
+void TestLocalFiles::siblingDocumentsStayUnread_data()
+{
+    QTest::addColumn<QString>("opened"); // the page of the folder the user opens
+    QTest::addColumn<QByteArray>("attack"); // what attack.html holds after its head
+    QTest::addColumn<bool>("click"); // whether the user clicks its frame once it says so
+
+    const auto atLoad = [](const char *read) {
+        return QByteArray("<body><iframe id=\"f\" src=\"secret.html\"></iframe><script>"
+                          "f.onload = () => report(read(() => ")
+            + read + "));</script></body>";
+    };
+    // The page sends its frame on to the secret, and reads it there.
+    const auto onwards = [](const char *step, const char *read) {
+        return QByteArray("<body><iframe id=\"f\" name=\"n\" src=\"own.html\" style=\"position:"
+                          " fixed; left: 0; top: 0; width: 200px; height: 100px; border: 0\">"
+                          "</iframe><a id=\"a\" href=\"secret.html\" target=\"n\"></a><script>"
+                          "let loads = 0, w; f.onload = () => { if (++loads === 1) { ")
+            + step + " } else report(read(() => " + read + ")); };</script></body>";
+    };
+    const QString attack = QStringLiteral("attack.html");
+
+    QTest::newRow("contentDocument")
+        << attack << atLoad("f.contentDocument.body.innerText") << false;
+    QTest::newRow("contentWindow.document")
+        << attack << atLoad("f.contentWindow.document.body.innerText") << false;
+    QTest::newRow("frames[0].document")
+        << attack << atLoad("frames[0].document.body.innerText") << false;
+    QTest::newRow("a page below the folder")
+        << attack
+        << QByteArray("<body><iframe id=\"f\" src=\"sub/inner.html\"></iframe><script>"
+                      "f.onload = () => report(read(() => f.contentDocument.body.innerText));"
+                      "</script></body>")
+        << false;
+    QTest::newRow("object")
+        << attack
+        << QByteArray(
+               "<body><object id=\"f\" data=\"secret.html\" type=\"text/html\"></object>"
+               "<script>f.onload = () => report(read(() => f.contentDocument.body.innerText));"
+               "</script></body>")
+        << false;
+    QTest::newRow("embed")
+        << attack
+        << QByteArray(
+               "<body><embed id=\"f\" src=\"secret.html\" type=\"text/html\">"
+               "<script>onload = () => report(read(() => frames[0].document.body.innerText));"
+               "</script></body>")
+        << false;
+    QTest::newRow("form sent into a named frame")
+        << attack
+        << onwards("const form = document.createElement('form'); form.method = 'post';"
+                   " form.action = 'secret.html'; form.target = 'n'; document.body.append(form);"
+                   " form.submit();",
+                   "frames.n.document.body.innerText")
+        << false;
+    QTest::newRow("frame inside a srcdoc frame")
+        << attack
+        << QByteArray("<body><iframe id=\"f\" srcdoc=\"<iframe src='secret.html'></iframe>\">"
+                      "</iframe><script>onload = () =>"
+                      " report(read(() => frames[0].frames[0].document.body.innerText));"
+                      "</script></body>")
+        << false;
+    QTest::newRow("frameset")
+        << attack
+        << QByteArray("<frameset onload=\"report(read(() => frames.s.document.body.innerText))\">"
+                      "<frame name=\"s\" src=\"secret.html\"></frameset>")
+        << false;
+    QTest::newRow("link into a named frame")
+        << attack << onwards("a.click();", "frames.n.document.body.innerText") << false;
+    QTest::newRow("window.open into a named frame")
+        << attack << onwards("w = open('secret.html', 'n');", "w.document.body.innerText") << false;
+    QTest::newRow("link inside the frame, clicked")
+        << attack << onwards("document.title = 'ready';", "f.contentDocument.body.innerText")
+        << true;
+    QTest::newRow("parent.document from the child")
+        << "framing.html"
+        << QByteArray("<body><script>onload = () =>"
+                      " report(read(() => parent.document.body.innerText));</script></body>")
+        << false;
+    QTest::newRow("sibling frame from the child")
+        << "pair.html"
+        << QByteArray("<body><script>addEventListener('message', e => { if (e.data === 'go')"
+                      " report(read(() => parent.frames.s.document.body.innerText)); });"
+                      "</script></body>")
+        << false;
+}
+
+// A page from disk shows the other pages of its folder in its frames, but reads none of
+// them, nor is read by them: each file is an origin of its own.
+void TestLocalFiles::siblingDocumentsStayUnread()
+{
+    QFETCH(QString, opened);
+    QFETCH(QByteArray, attack);
+    QFETCH(bool, click);
+    QVERIFY(write(QStringLiteral("downloads/attack.html"),
+                  "<!doctype html><html><head><meta charset=\"utf-8\"><script>" + reporter()
+                      + "function report(t) { top.postMessage('done:' + t, '*'); }\n"
+                        "function read(get) { try { return String(get()); } catch (e) {"
+                        " return ''; } }</script></head>"
+                      + attack + "</html>"));
+    auto browser = newBrowser();
+    if (click) {
+        browser->Navigate(path(QStringLiteral("downloads/") + opened));
+        QVERIFY(waitFor([&] { return browser->view()->title() == QLatin1String("ready"); }));
+        QVERIFY(kelvane::test::drawnOnce(browser->page()));
+        QTest::mouseClick(browser->view()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 50));
+        const QString done = QStringLiteral("done:");
+        QVERIFY(waitFor([&] { return browser->view()->title().startsWith(done); }));
+        QCOMPARE(browser->view()->title().mid(done.size()), QString());
+        return;
+    }
+    QCOMPARE(probed(browser.get(), path(QStringLiteral("downloads/") + opened)), QString());
+}
+
+void TestLocalFiles::siblingTextNeverReachesTheWeb_data()
+{
+    QTest::addColumn<bool>("newWindow"); // or the page itself follows the link
+
+    QTest::newRow("window opened at a click") << true;
+    QTest::newRow("link followed at a click") << false;
+}
+
+// What a page from disk sends at the user's click is all it has: the text of a sibling
+// it framed is not among it.
+void TestLocalFiles::siblingTextNeverReachesTheWeb()
+{
+    QFETCH(bool, newWindow);
+    QList<QByteArray> sent;
+    m_server->route("log", [&sent](const kelvane::test::Request &request) {
+        sent << request.query;
+        return Reply::html("<p>Logged</p>");
+    });
+    QVERIFY(
+        write(QStringLiteral("downloads/attack.html"),
+              QStringLiteral("<iframe id=\"f\" src=\"secret.html\" hidden></iframe>"
+                             "<a id=\"go\" href=\"#\" style=\"display: block; width: 100px;"
+                             " height: 40px\">Дальше</a><script>let s = '';"
+                             " f.onload = () => { try { s = f.contentDocument.body.innerText; }"
+                             " catch (e) {} go.href = '%1?' + encodeURIComponent(s);"
+                             " document.title = 'ready'; };"
+                             " if (%2) go.onclick = e => { e.preventDefault(); open(go.href); };"
+                             "</script>")
+                  .arg(m_server->url(QStringLiteral("log")),
+                       newWindow ? QStringLiteral("true") : QStringLiteral("false"))
+                  .toUtf8()));
+    Window window;
+    std::unique_ptr<Window> opened;
+    window.browser->setNewWindowFactory([&] {
+        opened = std::make_unique<Window>();
+        return opened->browser.get();
+    });
+    window.browser->Navigate(path(QStringLiteral("downloads/attack.html")));
+    QVERIFY(waitFor([&] { return window.browser->view()->title() == QLatin1String("ready"); }));
+    clickElement(window.browser->view(), QStringLiteral("go"));
+    QVERIFY(waitFor([&] { return !sent.isEmpty(); }));
+    QCOMPARE(bool(opened), newWindow);
+    QCOMPARE(sent, QList<QByteArray>({ QByteArray() }));
 }
 
 void TestLocalFiles::secretsNeverReachThePage_data()
@@ -293,7 +513,9 @@ void TestLocalFiles::secretsNeverReachThePage()
         address = m_server->url(QStringLiteral("probe.html"));
     } else if (from == QLatin1String("frame")) {
         QVERIFY(write(QStringLiteral("site/sub/probe.html"), page));
-        QVERIFY(write(QStringLiteral("site/top.html"), "<iframe src=\"sub/probe.html\"></iframe>"));
+        QVERIFY(
+            write(QStringLiteral("site/top.html"),
+                  "<script>" + reporter() + "</script><iframe src=\"sub/probe.html\"></iframe>"));
         address = path(QStringLiteral("site/top.html"));
     } else {
         QVERIFY(write(QStringLiteral("site/probe.html"), page));

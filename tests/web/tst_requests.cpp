@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -56,6 +57,13 @@ QString textOf(QWidget *panel)
             lines << label->text();
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// The site a panel names, under its title.
+QString namedSite(QWidget *panel)
+{
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("QuestionSite"));
+    return label && !label->isHidden() ? label->text() : QStringLiteral("(no site)");
 }
 
 QStringList buttonsOf(QWidget *panel)
@@ -119,6 +127,8 @@ private Q_SLOTS:
     void windowsWithoutClickAreBlocked();
     void clickedWindowsOpen_data();
     void clickedWindowsOpen();
+    void writtenWindowsOpen_data();
+    void writtenWindowsOpen();
     void otherProgramAsksFirst_data();
     void otherProgramAsksFirst();
     void certificateErrorsExplain_data();
@@ -128,10 +138,15 @@ private Q_SLOTS:
     void permissionsAreAskedAndRemembered();
     void answerReachesEveryWindow();
     void closingTheWindowRefuses();
+    void permissionQuestionsTakeTurns();
+    void leavingTheDocumentWithdrawsItsQuestions_data();
+    void leavingTheDocumentWithdrawsItsQuestions();
     void devicePermissionsAreAsked_data();
     void devicePermissionsAreAsked();
+    void lookAlikeSiteIsNamedInAscii();
     void fullScreenFromClick_data();
     void fullScreenFromClick();
+    void fullScreenShowsTheWayOut();
     void crashedPageSaysSo_data();
     void crashedPageSaysSo();
 
@@ -263,6 +278,81 @@ void TestRequests::clickedWindowsOpen()
     QTRY_COMPARE_WITH_TIMEOUT(opened->browser()->view()->title(), QStringLiteral("Target"),
                               engineTimeout);
     QVERIFY(panels(page, QStringLiteral("popup")).isEmpty());
+}
+
+void TestRequests::writtenWindowsOpen_data()
+{
+    // The start page; IMAGE stands for an image's address, on a second server or where
+    // none listens.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("secondServer");
+    // What the new window must show.
+    QTest::addColumn<QString>("shown");
+    const QByteArray both = "w = window.open(''); "
+                            "w.document.write('<input type=password><img src=IMAGE>')";
+    const QByteArray password = "window.open('').document.write('<input type=password>')";
+    const QByteArray image = "window.open('').document.write('<img src=IMAGE>')";
+    const QByteArray closed = "w = window.open(''); w.document.open(); "
+                              "w.document.write('<p>Written</p>'); w.document.close()";
+    const QByteArray blank = "window.open('about:blank').document.write('<p>Written</p>')";
+    QTest::newRow("password field and image, no server")
+        << buttonPage("Start", both) << false << "input[type=password] + img";
+    QTest::newRow("password field and image, second server")
+        << buttonPage("Start", both) << true << "input[type=password] + img";
+    QTest::newRow("password field alone")
+        << buttonPage("Start", password) << false << "input[type=password]";
+    QTest::newRow("image alone") << buttonPage("Start", image) << true << "img";
+    QTest::newRow("opened, written and closed") << buttonPage("Start", closed) << false << "p";
+    QTest::newRow("about:blank") << buttonPage("Start", blank) << false << "p";
+    // The link opens the window; its script finds it by name once the click is done.
+    QTest::newRow("link to a named window")
+        << QByteArray("<!DOCTYPE html><title>Start</title>"
+                      "<a id=\"go\" href=\"about:blank\" target=\"written\" "
+                      "style=\"display: block; height: 100px\" onclick=\"setTimeout(() => "
+                      "window.open('', 'written').document.write('<p>Written</p>'))\">Go</a>")
+        << false << "p";
+}
+
+void TestRequests::writtenWindowsOpen()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, secondServer);
+    QFETCH(QString, shown);
+    WebServer &server = newServer();
+    WebServer *images = nullptr;
+    QString image;
+    if (secondServer) {
+        images = &newServer();
+        images->route("x", [](const Request &) { return Reply::empty("404 Not Found"); });
+        image = images->url(QStringLiteral("x"));
+    } else {
+        // A port that was listening a moment ago, and is closed now.
+        image = WebServer().url(QStringLiteral("x"));
+    }
+    body.replace("IMAGE", image.toLatin1());
+    server.route("start", [body](const Request &) { return Reply::html(body); });
+    server.route("after", [](const Request &) { return Reply::html("<title>After</title>"); });
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("start")), engineTimeout));
+
+    clickElement(page->browser()->view(), QStringLiteral("go"));
+    QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, engineTimeout);
+    QPointer<TMDIChild> opened = frame().pageWindows().last();
+    QVERIFY(opened != page);
+    const QString find = QStringLiteral("document.querySelector('%1') !== null").arg(shown);
+    QVERIFY2(waitFor([&] { return opened && evaluate(opened, find).toBool(); }), qPrintable(shown));
+    QVERIFY(drawnOnce(opened->browser()->page()));
+    if (images)
+        QTRY_VERIFY_WITH_TIMEOUT(images->count("x") > 0, engineTimeout);
+
+    // The program goes on: both windows answer, and another one loads a page.
+    QCOMPARE(evaluate(page, QStringLiteral("document.title")).toString(), QStringLiteral("Start"));
+    TMDIChild *other = newPage(frame());
+    QVERIFY(typeAddress(other, server.url(QStringLiteral("after")), engineTimeout));
+    QCOMPARE(other->browser()->view()->title(), QStringLiteral("After"));
+    QVERIFY(opened);
+    QCOMPARE(frame().pageWindowCount(), 3);
+    QVERIFY(evaluate(opened, find).toBool());
 }
 
 void TestRequests::otherProgramAsksFirst_data()
@@ -527,6 +617,164 @@ void TestRequests::closingTheWindowRefuses()
                               engineTimeout);
 }
 
+// A page and two frames of other sites, all asking on their own, each twice: one question
+// per site and feature, shown one at a time, the rest counted; each answer goes to every
+// request it stands for.
+void TestRequests::permissionQuestionsTakeTurns()
+{
+    QList<WebServer *> frames { &newServer(), &newServer() };
+    for (WebServer *server : frames) {
+        server->route("frame", [](const Request &) {
+            return Reply::html("<!DOCTYPE html><script>"
+                               "for (let i = 0; i < 2; ++i)"
+                               "  navigator.geolocation.getCurrentPosition("
+                               "    () => parent.postMessage('allowed', '*'),"
+                               "    e => parent.postMessage(e.code == 1 ? 'denied' : 'allowed', "
+                               "'*'), { timeout: 500 });"
+                               "</script>");
+        });
+    }
+    WebServer &server = newServer();
+    const QByteArray frameTags = "<iframe allow=\"geolocation\" src=\""
+        + frames[0]->url(QStringLiteral("frame")).toUtf8()
+        + "\"></iframe><iframe allow=\"geolocation\" src=\""
+        + frames[1]->url(QStringLiteral("frame")).toUtf8() + "\"></iframe>";
+    server.route("ask", [frameTags](const Request &) {
+        return Reply::html(permissionPage
+                           + "<script>window.results = [];"
+                             "onmessage = e => results.push(e.origin + ' ' + e.data);"
+                             "for (let i = 0; i < 2; ++i) {"
+                             "  navigator.geolocation.getCurrentPosition("
+                             "    () => results.push('location allowed'),"
+                             "    e => results.push('location ' + (e.code == 1 ? 'denied' : "
+                             "'allowed')), { timeout: 500 });"
+                             "  Notification.requestPermission().then(r => results.push("
+                             "    'notifications ' + (r == 'granted' ? 'allowed' : 'denied')));"
+                             "}</script>"
+                           + frameTags);
+    });
+    const QString site = server.url().chopped(1);
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("ask")), engineTimeout));
+
+    // Four questions, one shown.
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(queuedText(panels(page, QStringLiteral("permission")).constFirst()),
+                              QStringLiteral("Ещё вопросов: 3"), engineTimeout);
+    QCOMPARE(questionPanels(page->questions()).size(), 1);
+    QStringList asked;
+    for (int left = 3; left >= 0; --left) {
+        const QList<QWidget *> shown = panels(page, QStringLiteral("permission"));
+        QCOMPARE(shown.size(), 1);
+        QWidget *question = shown.constFirst();
+        QCOMPARE(queuedText(question),
+                 left ? QStringLiteral("Ещё вопросов: %1").arg(left) : QString());
+        const QString text = textOf(question);
+        const bool location = text.contains(QStringLiteral("знать, где вы находитесь"));
+        QString from;
+        for (const QString &candidate :
+             { site, frames[0]->url().chopped(1), frames[1]->url().chopped(1) }) {
+            // Not a port that only starts the same.
+            if (text.contains(QRegularExpression(QRegularExpression::escape(candidate)
+                                                 + QStringLiteral("(?!\\d)"))))
+                from = candidate;
+        }
+        QVERIFY2(!from.isEmpty(), qPrintable(text));
+        asked << from + (location ? QStringLiteral(" location") : QStringLiteral(" notifications"));
+        // The page's own site may know where the user is; nothing else is allowed.
+        QVERIFY(press(question,
+                      from == site && location ? QStringLiteral("Разрешить")
+                                               : QStringLiteral("Запретить")));
+    }
+    QVERIFY(panels(page, QStringLiteral("permission")).isEmpty());
+    asked.sort();
+    QStringList expected { site + " location", site + " notifications",
+                           frames[0]->url().chopped(1) + " location",
+                           frames[1]->url().chopped(1) + " location" };
+    expected.sort();
+    QCOMPARE(asked, expected);
+
+    QStringList results;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (results = evaluate(page, QStringLiteral("results")).toStringList()).size() == 8,
+        engineTimeout);
+    results.sort();
+    expected = QStringList { "location allowed", "location allowed", "notifications denied",
+                             "notifications denied" };
+    for (WebServer *server : frames)
+        expected << server->url().chopped(1) + " denied" << server->url().chopped(1) + " denied";
+    expected.sort();
+    QCOMPARE(results, expected);
+}
+
+void TestRequests::leavingTheDocumentWithdrawsItsQuestions_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("another address typed") << false;
+    QTest::newRow("F5") << true;
+}
+
+// The page's document going (another address, a reload) takes its open questions with it,
+// answered "no" and not remembered; what the site was answered before stays, and another
+// window's question of the same site and feature waits on.
+void TestRequests::leavingTheDocumentWithdrawsItsQuestions()
+{
+    QFETCH(bool, reload);
+    WebServer &server = newServer();
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    server.route("plain", [](const Request &) { return Reply::html("<title>Plain</title>"); });
+    const QString address = server.url(QStringLiteral("ask"));
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, address, engineTimeout));
+    evaluate(page, QStringLiteral("geolocation()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QVERIFY(press(panels(page, QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Разрешить")));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(),
+                              QStringLiteral("allowed"), engineTimeout);
+
+    TMDIChild *other = newPage(frame());
+    QVERIFY(typeAddress(other, address, engineTimeout));
+    evaluate(other, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(other, QStringLiteral("permission")).size(), 1, engineTimeout);
+    evaluate(page, QStringLiteral("result = ''; notifications(); notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+
+    if (reload) {
+        QTest::mouseClick(addressBox(page)->lineEdit(), Qt::LeftButton);
+        QTRY_COMPARE(frame().clientArea()->activeSubWindow(), page);
+        QSignalSpy loaded(page->browser(), &TWebBrowser::DownloadComplete);
+        QTest::keyClick(addressBox(page), Qt::Key_F5);
+        QVERIFY(loaded.wait(engineTimeout));
+    } else {
+        QVERIFY(typeAddress(page, server.url(QStringLiteral("plain")), engineTimeout));
+    }
+    QVERIFY(panels(page, QStringLiteral("permission")).isEmpty());
+    QVERIFY(questionPanels(page->questions()).isEmpty());
+    // The other window still asks, and its page has had no answer.
+    QCOMPARE(panels(other, QStringLiteral("permission")).size(), 1);
+    QCOMPARE(evaluate(other, QStringLiteral("result")).toString(), QString());
+
+    // Not remembered: asked again; what was remembered is answered as before.
+    if (!reload)
+        QVERIFY(typeAddress(page, address, engineTimeout));
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QVERIFY(textOf(panels(page, QStringLiteral("permission")).constFirst())
+                .contains(QStringLiteral("показывать уведомления")));
+    evaluate(page, QStringLiteral("geolocation()"));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("result")).toString(),
+                              QStringLiteral("allowed"), engineTimeout);
+    QCOMPARE(questionPanels(page->questions()).size(), 1);
+
+    // The other window's answer is both pages' now.
+    QVERIFY(press(panels(other, QStringLiteral("permission")).constFirst(),
+                  QStringLiteral("Запретить")));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(other, QStringLiteral("result")).toString(),
+                              QStringLiteral("denied"), engineTimeout);
+    QTRY_VERIFY(panels(page, QStringLiteral("permission")).isEmpty());
+}
+
 void TestRequests::devicePermissionsAreAsked_data()
 {
     QTest::addColumn<QByteArray>("script");
@@ -585,6 +833,39 @@ void TestRequests::devicePermissionsAreAsked()
                               engineTimeout);
 }
 
+// "аррӏе.com" in Cyrillic letters, which pass for "apple.com" (see main).
+const QString lookAlike = QStringLiteral("xn--80ak6aa92e.com");
+
+// Where the address box shows a look-alike name in its ASCII form, so do the questions
+// about its page: the certificate's and a permission's.
+void TestRequests::lookAlikeSiteIsNamedInAscii()
+{
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    WebServer &server = newServer(&certificate);
+    server.route("ask", [](const Request &) { return Reply::html(permissionPage); });
+    const QString site = QStringLiteral("https://%1:%2").arg(lookAlike).arg(server.port());
+    TMDIChild *page = newPage(frame());
+    addressBox(page)->setEditText(site + QStringLiteral("/ask"));
+    QTest::keyClick(addressBox(page), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("certificate")).size(), 1, engineTimeout);
+    QWidget *question = panels(page, QStringLiteral("certificate")).constFirst();
+    QCOMPARE(namedSite(question), site + QStringLiteral("/ask"));
+    QVERIFY2(textOf(question).contains(QStringLiteral("\nСертификат сайта ") + lookAlike
+                                       + QStringLiteral(" не прошёл проверку:\n"))
+                 && textOf(question).contains(QStringLiteral("а не для ") + lookAlike + u'.'),
+             qPrintable(textOf(question)));
+    QVERIFY(press(question, QStringLiteral("Всё равно открыть (небезопасно)")));
+    QTRY_COMPARE_WITH_TIMEOUT(page->browser()->view()->title(), QStringLiteral("Permissions"),
+                              engineTimeout);
+    QCOMPARE(addressBox(page)->currentText(), site + QStringLiteral("/ask"));
+
+    evaluate(page, QStringLiteral("notifications()"));
+    QTRY_COMPARE_WITH_TIMEOUT(panels(page, QStringLiteral("permission")).size(), 1, engineTimeout);
+    QCOMPARE(namedSite(panels(page, QStringLiteral("permission")).constFirst()), site);
+}
+
 void TestRequests::fullScreenFromClick_data()
 {
     QTest::addColumn<bool>("escape");
@@ -635,6 +916,83 @@ void TestRequests::fullScreenFromClick()
                              engineTimeout);
     QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+}
+
+namespace {
+
+// The label that tells how to leave full screen, if one is shown now.
+QWidget *shownFullScreenHint()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QLatin1String("FullScreenHint") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A page full screen may draw what it likes, an address bar too: every entry shows, over
+// the page, how to leave, for a few seconds, and the page keeps the keys meanwhile.
+void TestRequests::fullScreenShowsTheWayOut()
+{
+    WebServer &server = newServer();
+    server.route("video", [](const Request &) {
+        return Reply::html("<!DOCTYPE html><title>Video</title>"
+                           "<script>window.keys = '';"
+                           " document.onkeydown = e => keys += e.key;</script>"
+                           "<button id=\"go\" style=\"width: 300px; height: 100px\""
+                           " onclick=\"document.documentElement.requestFullscreen()\">Go</button>");
+    });
+    TMDIChild *page = newPage(frame());
+    QVERIFY(typeAddress(page, server.url(QStringLiteral("video")), engineTimeout));
+    QWebEngineView *view = page->browser()->view();
+    QWidget *home = view->window();
+    QVERIFY(!shownFullScreenHint());
+
+    for (int entry = 0; entry < 2; ++entry) {
+        clickElement(view, QStringLiteral("go"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->window() != home && view->window()->isFullScreen(),
+                                 engineTimeout);
+        QWidget *screen = view->window();
+        QWidget *hint = shownFullScreenHint();
+        QVERIFY2(hint, qPrintable(QStringLiteral("entry %1").arg(entry)));
+        QCOMPARE(qobject_cast<QLabel *>(hint)->text(),
+                 QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"));
+        QCOMPARE(hint->window(), screen);
+        // Drawn over the page: its white letters on their dark ground, where the page
+        // would show its own white alone (or nothing yet). Looked at at once, while it
+        // is surely shown.
+        const QRect over = hint->geometry();
+        QVERIFY(screen->rect().contains(over));
+        const QImage shown = screen->grab(over).toImage();
+        int dark = 0;
+        int light = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const int gray = qGray(shown.pixel(x, y));
+                dark += gray < 80;
+                light += gray > 200;
+            }
+        }
+        QVERIFY2(dark > shown.width() * shown.height() / 2 && light > 20,
+                 qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+        // The page keeps the focus and the keys.
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("keys")).toString(),
+                                  QStringLiteral("k"), engineTimeout);
+        evaluate(page, QStringLiteral("keys = ''"));
+        if (entry == 0) {
+            // It goes by itself, the page still full screen.
+            QTRY_VERIFY_WITH_TIMEOUT(!shownFullScreenHint(), 10000);
+            QVERIFY(view->window() == screen && screen->isFullScreen());
+        }
+        // And at the latest with full screen, here while it is still shown.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(view->window(), home, engineTimeout);
+        QVERIFY(!shownFullScreenHint());
+    }
 }
 
 void TestRequests::crashedPageSaysSo_data()
@@ -689,9 +1047,12 @@ int main(int argc, char *argv[])
 {
     runChildRoleIfAsked(argc, argv);
     // Cameras and microphones of the engine's own making, so that a page here can ask
-    // for one; the question is still ours to answer.
+    // for one; the question is still ours to answer. And a look-alike host name, which the
+    // engine finds on the loopback interface, never looked up.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --use-fake-device-for-media-stream");
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                + " --use-fake-device-for-media-stream"
+                  " --host-resolver-rules=\"MAP xn--80ak6aa92e.com 127.0.0.1\"");
     kelvane::Application app(argc, argv);
     TestRequests test;
     QTEST_SET_MAIN_SOURCE_PATH

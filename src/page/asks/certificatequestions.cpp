@@ -51,7 +51,7 @@ void CertificateQuestions::certificateError(const QWebEngineCertificateError &er
     Question question;
     question.kind = QStringLiteral("certificate");
     question.title = QStringLiteral("Соединение с сайтом небезопасно");
-    question.site = addressFromUrl(url);
+    question.site = shownAddress(addressFromUrl(url));
     question.text = certificateText(error.type(), error.certificateChain(), url,
                                     QDateTime::currentDateTimeUtc(), overridable);
     question.buttons = { QStringLiteral("Назад") };

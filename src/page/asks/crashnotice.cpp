@@ -53,7 +53,7 @@ void CrashNotice::renderProcessTerminated(QWebEnginePage::RenderProcessTerminati
     Question question;
     question.kind = QStringLiteral("crash");
     question.title = QStringLiteral("Страница завершилась с ошибкой");
-    question.site = m_page ? addressFromUrl(m_page->url()) : QString();
+    question.site = m_page ? shownAddress(addressFromUrl(m_page->url())) : QString();
     question.text = text;
     question.buttons = { QStringLiteral("Обновить"), QStringLiteral("Закрыть") };
     QPointer<CrashNotice> self(this);

@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineView>
@@ -15,6 +17,12 @@
 #include <functional>
 
 namespace kelvane {
+namespace {
+
+// How long the way out is shown at each entry, as long as Chromium shows its own.
+constexpr int hintMs = 4000;
+
+} // namespace
 
 // The page's view, full screen in a window of its own, back in its place once it goes.
 class PageFullScreen::FullScreen : public QWidget
@@ -42,7 +50,24 @@ public:
                 closing();
         });
         addAction(leave);
+        // A page full screen can draw an address bar and a window of its own: the way out
+        // is shown over it at every entry, a label that takes neither a click nor the keys.
+        m_hint =
+            new QLabel(QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"), this);
+        m_hint->setObjectName(QStringLiteral("FullScreenHint"));
+        m_hint->setFocusPolicy(Qt::NoFocus);
+        m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_hint->setAlignment(Qt::AlignCenter);
+        m_hint->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(32, 32, 32, "
+                                             "220); border-radius: 6px; padding: 10px 18px; }"));
+        QFont font = m_hint->font();
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        m_hint->setFont(font);
+        m_hint->adjustSize();
+        QTimer::singleShot(hintMs, m_hint, &QWidget::hide);
         showFullScreen();
+        placeHint();
+        m_hint->raise();
         view->setFocus(Qt::OtherFocusReason);
     }
 
@@ -70,6 +95,12 @@ public:
     std::function<void()> closing;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeHint();
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         // Closed by the desktop: the page leaves full screen too.
@@ -81,9 +112,13 @@ protected:
     }
 
 private:
+    // At the top, in the middle, where Chromium shows it.
+    void placeHint() { m_hint->move((width() - m_hint->width()) / 2, height() / 20); }
+
     QPointer<QWebEngineView> m_view;
     QPointer<QWidget> m_home;
     int m_place = -1;
+    QLabel *m_hint = nullptr;
 };
 
 PageFullScreen::PageFullScreen(TWebBrowser *browser, QObject *parent)

@@ -12,7 +12,7 @@ namespace {
 
 QString siteText(const QUrl &origin)
 {
-    return siteOf(origin).toDisplayString();
+    return shownSite(origin);
 }
 
 QString featureText(QWebEnginePage::Feature feature)
@@ -50,6 +50,8 @@ PagePermissions::PagePermissions(WebPage *page, PageQuestions *questions, Permis
     connect(page, &QWebEnginePage::featurePermissionRequestCanceled, this,
             &PagePermissions::permissionCanceled);
     connect(memory, &PermissionMemory::answered, this, &PagePermissions::answerPermission);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { ++m_loads; });
+    connect(page, &WebPage::newDocument, this, &PagePermissions::newDocument);
 }
 
 qsizetype PagePermissions::indexOf(const PermissionMemory::Key &key) const
@@ -92,19 +94,53 @@ void PagePermissions::permissionRequested(const QUrl &origin, QWebEnginePage::Fe
     question.buttons = { QStringLiteral("Запретить"), QStringLiteral("Разрешить") };
     question.cancel = 0;
     QPointer<PagePermissions> self(this);
-    const int id = m_questions->offer(question, [self, origin, feature](const Answer &answer) {
+    const int id = m_questions->offer(question, [self, key, origin, feature](const Answer &answer) {
         if (!self)
             return;
         if (answer.closed) {
             // The window went: no to what it asked, and nothing remembered.
-            self->answerPermission(origin, feature, false);
+            self->withdraw(key);
             return;
         }
         // Every window's open question of the same is answered through the memory, this
         // one's too.
         self->m_memory->remember(origin, feature, answer.button == 1);
     });
-    m_permissions.append({ origin, feature, key, id, 1 });
+    m_permissions.append({ origin, feature, key, id, 1, m_loads });
+    m_memory->questionOpened(key);
+}
+
+void PagePermissions::withdraw(const PermissionMemory::Key &key)
+{
+    const qsizetype i = indexOf(key);
+    if (i < 0)
+        return;
+    const Permission open = m_permissions.takeAt(i);
+    m_memory->questionClosed(key);
+    // The engine answers where the user is and notifications for every page of the site
+    // at once: another window's question of the same keeps this request for its answer.
+    const bool forTheSite = open.feature == QWebEnginePage::Geolocation
+        || open.feature == QWebEnginePage::Notifications;
+    if (m_page && !(forTheSite && m_memory->questionOpen(key))) {
+        for (int n = 0; n < open.waiting; ++n)
+            m_page->setFeaturePermission(open.origin, open.feature,
+                                         QWebEnginePage::PermissionDeniedByUser);
+    }
+    if (m_questions)
+        m_questions->cancel(open.question);
+}
+
+void PagePermissions::newDocument()
+{
+    // What the document before asked goes with it; what the new one asked while it loaded
+    // stays.
+    QList<PermissionMemory::Key> gone;
+    for (const Permission &open : std::as_const(m_permissions)) {
+        if (open.load < m_loads)
+            gone << open.key;
+    }
+    for (const PermissionMemory::Key &key : std::as_const(gone))
+        withdraw(key);
 }
 
 void PagePermissions::answerPermission(const QUrl &origin, QWebEnginePage::Feature feature,
@@ -114,6 +150,7 @@ void PagePermissions::answerPermission(const QUrl &origin, QWebEnginePage::Featu
     if (i < 0)
         return;
     const Permission open = m_permissions.takeAt(i);
+    m_memory->questionClosed(open.key);
     if (m_page) {
         for (int n = 0; n < open.waiting; ++n)
             m_page->setFeaturePermission(open.origin, open.feature,
@@ -131,6 +168,7 @@ void PagePermissions::permissionCanceled(const QUrl &origin, QWebEnginePage::Fea
     if (i < 0)
         return;
     const int question = m_permissions.takeAt(i).question;
+    m_memory->questionClosed(PermissionMemory::keyOf(origin, feature));
     if (m_questions)
         m_questions->cancel(question);
 }

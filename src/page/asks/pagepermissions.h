@@ -15,7 +15,8 @@ class WebPage;
 
 // What a site asks to be allowed (where the user is, notifications, the microphone, ...):
 // asked once per site and feature, and answered from then on, in every page window, by
-// what the memory keeps.
+// what the memory keeps. A question the page's document leaves (another address, a
+// reload) goes with it, refused and not remembered, as does one whose window closes.
 class PagePermissions : public QObject
 {
     Q_OBJECT
@@ -33,11 +34,15 @@ private:
         PermissionMemory::Key key;
         int question = 0;
         int waiting = 0; // requests the engine has made that the answer goes to
+        quint64 load = 0; // the main-frame loads begun before it was asked
     };
 
     void permissionRequested(const QUrl &origin, QWebEnginePage::Feature feature);
     void permissionCanceled(const QUrl &origin, QWebEnginePage::Feature feature);
     void answerPermission(const QUrl &origin, QWebEnginePage::Feature feature, bool allowed);
+    // The page's open question of that key goes, refused, and is not remembered.
+    void withdraw(const PermissionMemory::Key &key);
+    void newDocument();
     // The open question of that key; -1 when there is none.
     qsizetype indexOf(const PermissionMemory::Key &key) const;
 
@@ -45,6 +50,7 @@ private:
     QPointer<PageQuestions> m_questions;
     PermissionMemory *m_memory = nullptr;
     QList<Permission> m_permissions;
+    quint64 m_loads = 0;
 };
 
 } // namespace kelvane

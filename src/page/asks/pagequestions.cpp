@@ -37,31 +37,126 @@ PageQuestions::~PageQuestions()
     cancelAll();
 }
 
-Answer PageQuestions::ask(const Question &question)
+struct PageQuestions::Wait
+{
+    QEventLoop *loop = nullptr;
+    Answer answer;
+    bool finished = false;
+    bool released = false;
+};
+
+Answer PageQuestions::ask(const Question &question, std::function<void(const Answer &)> later)
 {
     Answer result = cancelAnswer(question);
     if (m_dismissed)
         return result;
-    bool finished = false;
-    QEventLoop loop;
-    QPointer<QuestionPanel> panel = add(question, [&](const Answer &answer) {
-        result = answer;
-        finished = true;
-        loop.exit();
-    });
-    QPointer<PageQuestions> self(this);
-    ++m_waiting;
-    if (!finished)
-        loop.exec(QEventLoop::DialogExec);
-    if (!self)
+    if (!inFront()) {
+        result.released = true;
+        if (later)
+            result.kept = offer(question, std::move(later));
         return result;
-    // The program quitting ends every loop; the panel must not outlive what its answer
-    // would be written to.
-    if (!finished && panel)
+    }
+    const bool keeps = bool(later);
+    auto wait = std::make_shared<Wait>();
+    QEventLoop loop;
+    wait->loop = &loop;
+    QPointer<QuestionPanel> panel = add(
+        question,
+        [wait, later = std::move(later)](const Answer &answer) {
+            if (wait->released) {
+                if (later)
+                    later(answer);
+                return;
+            }
+            wait->answer = answer;
+            wait->finished = true;
+            if (wait->loop)
+                wait->loop->exit();
+        },
+        true);
+    QPointer<PageQuestions> self(this);
+    m_waits << wait;
+    ++m_waiting;
+    // The user going to another page window is the user leaving this one.
+    QMdiSubWindow *window = pageWindow();
+    QMetaObject::Connection activated;
+    if (window && window->mdiArea()) {
+        activated = connect(window->mdiArea(), &QMdiArea::subWindowActivated, this,
+                            [this, window](QMdiSubWindow *now) {
+                                if (now && now != window)
+                                    release();
+                            });
+    }
+    const QMetaObject::Connection focused =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && inOtherWindow(now))
+                release();
+        });
+    loop.exec(QEventLoop::DialogExec);
+    wait->loop = nullptr;
+    if (!self)
+        return wait->finished ? wait->answer : result;
+    disconnect(activated);
+    disconnect(focused);
+    m_waits.removeOne(wait);
+    if (wait->finished) {
+        result = wait->answer;
+    } else if (wait->released) {
+        result.released = true;
+        if (panel && keeps) {
+            panel->holds = false;
+            result.kept = panel->id;
+        } else if (panel) {
+            panel->cancel();
+        }
+    } else if (panel) {
+        // The program quitting ends every loop; the panel must not outlive what its answer
+        // would be written to.
         panel->cancel();
+    }
     if (--m_waiting == 0)
         Q_EMIT idle();
     return result;
+}
+
+void PageQuestions::release()
+{
+    for (const std::shared_ptr<Wait> &wait : std::as_const(m_waits)) {
+        if (wait->finished || wait->released)
+            continue;
+        wait->released = true;
+        if (wait->loop)
+            wait->loop->exit();
+    }
+}
+
+QMdiSubWindow *PageQuestions::pageWindow() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<QMdiSubWindow *>(w))
+            return window;
+    }
+    return nullptr;
+}
+
+bool PageQuestions::inFront() const
+{
+    QMdiSubWindow *window = pageWindow();
+    if (!window || !window->mdiArea())
+        return true;
+    return window->mdiArea()->currentSubWindow() == window;
+}
+
+bool PageQuestions::inOtherWindow(QWidget *widget) const
+{
+    QMdiSubWindow *own = pageWindow();
+    if (!own || !own->mdiArea())
+        return false;
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<QMdiSubWindow *>(w))
+            return window != own && window->mdiArea() == own->mdiArea();
+    }
+    return false;
 }
 
 int PageQuestions::offer(const Question &question, std::function<void(const Answer &)> done)
@@ -76,9 +171,9 @@ int PageQuestions::offer(const Question &question, std::function<void(const Answ
 
 void PageQuestions::cancelAll()
 {
-    // Newest first, as the waits they end are nested that way.
+    // The last in turn first, so that none is shown on its way out.
     while (!m_panels.isEmpty())
-        m_panels.constFirst()->cancel();
+        m_panels.constLast()->cancel();
 }
 
 void PageQuestions::cancel(int id)
@@ -146,68 +241,89 @@ bool PageQuestions::focusIsHere() const
 }
 
 QuestionPanel *PageQuestions::add(const Question &question,
-                                  std::function<void(const Answer &)> done)
+                                  std::function<void(const Answer &)> done, bool holds)
 {
     auto *panel = new QuestionPanel(question, std::move(done), this);
     panel->id = ++m_lastId;
+    panel->holds = holds;
     panel->finished = [this](QuestionPanel *p, const Answer &answer) { finish(p, answer); };
     panel->installEventFilter(this);
-    const bool takeFocus = focusIsHere();
+    panel->hide();
+    if (m_panels.isEmpty()) {
+        m_panels << panel;
+        showFront(focusIsHere());
+        return panel;
+    }
+    // A question the engine waits on goes before those that hold nothing up, though never
+    // over the one the user may be reading.
+    qsizetype at = m_panels.size();
+    if (holds) {
+        at = 1;
+        while (at < m_panels.size() && m_panels[at]->holds)
+            ++at;
+    }
+    m_panels.insert(at, panel);
+    relayout();
+    return panel;
+}
+
+void PageQuestions::showFront(bool takeFocus)
+{
+    QuestionPanel *front = m_panels.constFirst();
     if (takeFocus && !m_returnFocus) {
         QWidget *focus = QApplication::focusWidget();
         if (!isAncestorOf(focus))
             m_returnFocus = focus;
     }
-    m_panels.prepend(panel);
     // Shown before it is measured: the layout counts hidden widgets as empty.
     show();
     raise();
-    panel->show();
+    front->show();
     relayout();
     if (takeFocus)
-        panel->focusFirst();
-    return panel;
+        front->focusFirst();
 }
 
 void PageQuestions::finish(QuestionPanel *panel, const Answer &)
 {
     const bool hadFocus = panel->isAncestorOf(QApplication::focusWidget());
+    const bool wasFront = !m_panels.isEmpty() && m_panels.constFirst() == panel;
     m_panels.removeOne(panel);
     panel->removeEventFilter(this);
     panel->hide();
     panel->deleteLater();
-    relayout();
-    if (m_panels.isEmpty()) {
-        hide();
-        if (hadFocus) {
-            if (m_returnFocus && m_returnFocus->isVisible())
-                m_returnFocus->setFocus(Qt::OtherFocusReason);
-            else if (m_area)
-                focusTargetIn(m_area)->setFocus(Qt::OtherFocusReason);
-        }
-        m_returnFocus = nullptr;
-    } else if (hadFocus) {
-        m_panels.constFirst()->focusFirst();
+    if (!m_panels.isEmpty()) {
+        if (wasFront)
+            showFront(hadFocus);
+        else
+            relayout();
+        return;
     }
+    hide();
+    if (hadFocus) {
+        if (m_returnFocus && m_returnFocus->isVisible())
+            m_returnFocus->setFocus(Qt::OtherFocusReason);
+        else if (m_area)
+            focusTargetIn(m_area)->setFocus(Qt::OtherFocusReason);
+    }
+    m_returnFocus = nullptr;
 }
 
 void PageQuestions::relayout()
 {
     m_relayoutPosted = false;
-    if (!m_area)
+    if (!m_area || m_panels.isEmpty())
         return;
-    // Newest on top, each as tall as its wrapped text needs; a long text scrolls so that
-    // the newest panel fits the page's area, and older ones are cut off below.
+    // As tall as its wrapped text needs; a long text scrolls so that the panel fits the
+    // page's area.
     constexpr int margin = 8;
+    QuestionPanel *front = m_panels.constFirst();
+    front->setQueued(int(m_panels.size()) - 1);
     const QRect area = m_area->geometry();
     const int width = qMax(1, area.width() - 2 * margin);
-    int y = margin / 2;
-    for (QuestionPanel *panel : std::as_const(m_panels)) {
-        const int height = panel->fit(width, qMax(1, area.height() - y - margin / 2));
-        panel->setGeometry(margin, y, width, height);
-        y += height + margin / 2;
-    }
-    setGeometry(area.x(), area.y(), area.width(), qMin(area.height(), y));
+    const int height = front->fit(width, qMax(1, area.height() - margin));
+    front->setGeometry(margin, margin / 2, width, height);
+    setGeometry(area.x(), area.y(), area.width(), qMin(area.height(), height + margin));
 }
 
 void PageQuestions::relayoutLater()

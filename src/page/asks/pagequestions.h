@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QEventLoop;
+class QMdiSubWindow;
 
 namespace kelvane {
 
@@ -42,10 +44,15 @@ struct Answer
     bool checked = false;
     // Answered by the window closing or by cancel(), not by the user.
     bool closed = false;
+    // The wait of ask() ended unanswered, as the window is not the one the user works in.
+    bool released = false;
+    // Released with a question left open for its later answer: that question's number.
+    int kept = 0;
 };
 
-// The questions of one page window, shown as panels at the top of the area it covers,
-// newest on top. Each is answered by its buttons, Enter, Escape, or the window closing.
+// The questions of one page window, shown one at a time as a panel at the top of the area
+// it covers; the rest wait in turn, and the panel shown counts them. Each is answered by its
+// buttons, Enter, Escape, or the window closing.
 class PageQuestions : public QWidget
 {
     Q_OBJECT
@@ -55,10 +62,14 @@ public:
     explicit PageQuestions(QWidget *area);
     ~PageQuestions() override;
 
-    // Shows the question and waits, in a local event loop, for its answer; the rest
-    // of the program goes on meanwhile. Waits nest: an inner one ends first. The
-    // program quitting ends the wait too, with the cancel answer.
-    Answer ask(const Question &question);
+    // Shows the question and waits, in a local event loop, for its answer; the rest of the
+    // program goes on meanwhile, but for the engine, which runs nothing more until the wait
+    // is over. So only the window the user works in (the frame's current one) waits: in any
+    // other the answer is released at once, and the window that waits releases it as soon as
+    // the user goes to another page window. A released question goes, unless `later` is
+    // given: then it stays in turn, and `later` gets its answer. Waits nest: an inner one
+    // ends first. The program quitting ends the wait too, with the cancel answer.
+    Answer ask(const Question &question, std::function<void(const Answer &)> later = {});
     // Shows the question and returns at once; `done` runs once with the answer, or
     // with the cancel answer when the window goes first (at once, after dismiss()).
     // Returns the question's number.
@@ -78,6 +89,9 @@ public:
     // How many asks are waiting in a local loop now.
     int waiting() const { return m_waiting; }
     int count() const { return int(m_panels.size()); }
+    // Whether the window is the one the user works in: the frame's current page window, or
+    // a window in no frame.
+    bool inFront() const;
 
 Q_SIGNALS:
     // The last waiting ask has returned.
@@ -87,8 +101,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QuestionPanel *add(const Question &question, std::function<void(const Answer &)> done);
+    struct Wait;
+
+    QuestionPanel *add(const Question &question, std::function<void(const Answer &)> done,
+                       bool holds = false);
     void finish(QuestionPanel *panel, const Answer &answer);
+    void showFront(bool takeFocus);
+    // Ends every wait unanswered.
+    void release();
+    QMdiSubWindow *pageWindow() const;
+    // Whether the widget is in another page window of the same frame.
+    bool inOtherWindow(QWidget *widget) const;
     void relayout();
     void relayoutLater();
     bool focusIsHere() const;
@@ -96,7 +119,9 @@ private:
     QPointer<QWidget> m_area;
     QuestionPanel *find(int id) const;
 
+    // In turn: the first is shown; questions a caller waits on come before the rest.
     QList<QuestionPanel *> m_panels;
+    QList<std::shared_ptr<Wait>> m_waits;
     // Where the focus was before a panel took it, to go back there.
     QPointer<QWidget> m_returnFocus;
     int m_waiting = 0;

@@ -85,6 +85,10 @@ QuestionPanel::QuestionPanel(const Question &question, std::function<void(const 
         layout->addWidget(m_check);
     }
     auto *row = new QHBoxLayout;
+    m_queue = label(QString(), QStringLiteral("QuestionQueue"));
+    m_queue->setWordWrap(false);
+    m_queue->hide();
+    row->addWidget(m_queue);
     row->addStretch(1);
     for (int i = 0; i < question.buttons.size(); ++i) {
         auto *button = new QPushButton(question.buttons[i], this);
@@ -100,6 +104,15 @@ void QuestionPanel::setText(const QString &text)
 {
     m_text->setText(shortened(text, shownText));
     m_textArea->setVisible(!text.isEmpty());
+}
+
+void QuestionPanel::setQueued(int more)
+{
+    if (more == m_queued)
+        return;
+    m_queued = more;
+    m_queue->setText(QStringLiteral("Ещё вопросов: %1").arg(more));
+    m_queue->setVisible(more > 0);
 }
 
 int QuestionPanel::fit(int width, int most)

@@ -32,11 +32,15 @@ public:
     // Closing the window, or the page going, answers with the cancel button.
     void cancel(bool closed = true) { choose(m_cancel, closed); }
     void setText(const QString &text);
+    // How many questions wait in turn behind this one, shown while there are any.
+    void setQueued(int more);
     // The height the panel takes at width, at most `most` when its text can scroll.
     int fit(int width, int most);
     void focusFirst();
 
     int id = 0;
+    // Its asker waits on it in a local event loop.
+    bool holds = false;
     std::function<void(QuestionPanel *, const Answer &)> finished;
 
 protected:
@@ -53,6 +57,8 @@ private:
     QList<QPushButton *> m_buttons;
     QCheckBox *m_check = nullptr;
     QLabel *m_text = nullptr;
+    QLabel *m_queue = nullptr;
+    int m_queued = 0;
     QScrollArea *m_textArea = nullptr;
 };
 

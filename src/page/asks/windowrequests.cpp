@@ -55,7 +55,8 @@ void WindowRequests::popupBlocked(const QUrl &url)
     Question question;
     question.kind = QStringLiteral("popup");
     question.title = QStringLiteral("Всплывающее окно не открыто");
-    question.site = url.isEmpty() ? QStringLiteral("about:blank") : addressFromUrl(url);
+    question.site =
+        url.isEmpty() ? QStringLiteral("about:blank") : shownAddress(addressFromUrl(url));
     question.text = text;
     // What Enter chooses opens nothing: a page cannot have its window opened by a key
     // the user meant for it.
@@ -83,12 +84,12 @@ void WindowRequests::otherProgramRequested(const QUrl &url)
     Question question;
     question.kind = QStringLiteral("other program");
     question.title = QStringLiteral("Открыть ссылку в другой программе?");
-    question.site = m_page ? addressFromUrl(m_page->url()) : QString();
+    question.site = m_page ? shownAddress(addressFromUrl(m_page->url())) : QString();
     question.text = QStringLiteral("Ссылка %1: будет передана %2:\n%3")
                         .arg(scheme,
                              program.isEmpty() ? QStringLiteral("другой программе")
                                                : QStringLiteral("программе «%1»").arg(program),
-                             url.toDisplayString());
+                             shownAddress(addressFromUrl(url)));
     question.buttons = { QStringLiteral("Отмена"), QStringLiteral("Открыть") };
     question.cancel = 0;
     QPointer<WindowRequests> self(this);
@@ -99,7 +100,7 @@ void WindowRequests::otherProgramRequested(const QUrl &url)
         if (answer.closed || answer.button != 1)
             return;
         if (!QDesktopServices::openUrl(url))
-            self->notice(QStringLiteral("Ссылка не открыта"), url.toDisplayString(),
+            self->notice(QStringLiteral("Ссылка не открыта"), shownAddress(addressFromUrl(url)),
                          QStringLiteral("Ни одна программа не взялась открыть эту ссылку."));
     });
 }

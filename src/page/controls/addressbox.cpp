@@ -1,5 +1,6 @@
 #include "page/controls/addressbox.h"
 
+#include "core/address.h"
 #include "core/codepage.h"
 #include "core/linelist.h"
 
@@ -115,6 +116,13 @@ bool AddressBox::eventFilter(QObject *watched, QEvent *event)
                 Qt::QueuedConnection);
     }
     if (watched == lineEdit()) {
+        // A paste key that reaches the line edit itself goes through paste() too.
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            m_typed = false;
+            paste(QClipboard::Clipboard);
+            return true;
+        }
         if (event->type() == QEvent::ContextMenu) {
             // The edit menu of the box, with its "Paste" going through paste().
             std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
@@ -148,6 +156,8 @@ void AddressBox::paste(QClipboard::Mode mode)
     const qsizetype cut = lineEndIn(text);
     if (cut >= 0)
         text.truncate(cut);
+    // A page that asks the user to paste its script here would have it run in itself.
+    text = withoutScriptScheme(text);
     QLineEdit *edit = lineEdit();
     const qsizetype room = edit->maxLength() - (edit->text().size() - edit->selectedText().size());
     text.truncate(std::max<qsizetype>(0, room));

@@ -9,7 +9,8 @@ class LineList;
 
 // A page window's address box: an editable box over the window's history that
 // completes what is typed inline, cuts what is pasted to a single line that
-// fits, and says when the user presses Enter to go to what it holds.
+// fits, without a script scheme, and says when the user presses Enter to go to what it
+// holds.
 class AddressBox : public QComboBox
 {
     Q_OBJECT

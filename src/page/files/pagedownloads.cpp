@@ -62,7 +62,7 @@ bool PageDownloads::maySeveral()
         return false;
     Question question;
     question.kind = QStringLiteral("downloads");
-    question.site = addressFromUrl(m_browser->page()->url());
+    question.site = shownAddress(addressFromUrl(m_browser->page()->url()));
     question.text = QStringLiteral("Страница загружает ещё один файл. Разрешить ей загружать "
                                    "несколько файлов?");
     question.buttons = { QStringLiteral("Да"), QStringLiteral("Нет") };
