@@ -202,7 +202,11 @@ void BM_AddReplacingNew(benchmark::State &state)
         list->remove(list->count() - 1);
     }
 }
-BENCHMARK(BM_AddReplacingNew)->ArgName("lines")->Arg(10)->Arg(1000)->Arg(100000)
+BENCHMARK(BM_AddReplacingNew)
+    ->ArgName("lines")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AddReplacingRevisited(benchmark::State &state)
@@ -211,7 +215,11 @@ void BM_AddReplacingRevisited(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(list->addReplacing(QByteArray(list->get(0))));
 }
-BENCHMARK(BM_AddReplacingRevisited)->ArgName("lines")->Arg(10)->Arg(1000)->Arg(100000)
+BENCHMARK(BM_AddReplacingRevisited)
+    ->ArgName("lines")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

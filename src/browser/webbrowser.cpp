@@ -43,8 +43,7 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     connect(m_view, &QWidget::customContextMenuRequested, this, &TWebBrowser::contextMenuRequested);
     connect(m_page, &WebPage::navigationStarting, this,
             [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-                reportStart(url, isMainFrame, Heard::Asked,
-                            startedByUser(url, type, isMainFrame));
+                reportStart(url, isMainFrame, Heard::Asked, startedByUser(url, type, isMainFrame));
             });
     connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
@@ -144,8 +143,7 @@ void TWebBrowser::followSurface()
         now->installEventFilter(this);
 }
 
-bool TWebBrowser::startedByUser(const QUrl &url, QWebEnginePage::NavigationType type,
-                                bool topFrame)
+bool TWebBrowser::startedByUser(const QUrl &url, QWebEnginePage::NavigationType type, bool topFrame)
 {
     // Only a load the program starts itself is typed.
     if (type == QWebEnginePage::NavigationTypeTyped)

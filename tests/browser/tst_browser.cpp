@@ -569,18 +569,24 @@ void TestBrowser::startsSayWhoStartedThem_data()
     QTest::addColumn<bool>("byUser");
     QTest::addColumn<bool>("commits"); // a document of the page's comes from it
 
-    QTest::newRow("address given") << "navigate:two.html" << "two.html" << true << true;
-    QTest::newRow("link clicked") << "click:link" << "two.html" << true << true;
-    QTest::newRow("script of a clicked button")
-        << "click:button" << "two.html" << false << true;
-    QTest::newRow("script by itself")
-        << "script:location = '/two.html'" << "two.html" << false << true;
-    QTest::newRow("script to an address that hangs")
-        << "script:location = '/silent'" << "silent" << false << false;
-    QTest::newRow("back") << "back" << "one.html" << true << true;
-    QTest::newRow("script's back") << "script:history.back()" << "one.html" << false << true;
-    QTest::newRow("refresh") << "refresh" << "choices" << true << false;
-    QTest::newRow("script's reload") << "script:location.reload()" << "choices" << false << false;
+    QTest::newRow("address given") << "navigate:two.html"
+                                   << "two.html" << true << true;
+    QTest::newRow("link clicked") << "click:link"
+                                  << "two.html" << true << true;
+    QTest::newRow("script of a clicked button") << "click:button"
+                                                << "two.html" << false << true;
+    QTest::newRow("script by itself") << "script:location = '/two.html'"
+                                      << "two.html" << false << true;
+    QTest::newRow("script to an address that hangs") << "script:location = '/silent'"
+                                                     << "silent" << false << false;
+    QTest::newRow("back") << "back"
+                          << "one.html" << true << true;
+    QTest::newRow("script's back") << "script:history.back()"
+                                   << "one.html" << false << true;
+    QTest::newRow("refresh") << "refresh"
+                             << "choices" << true << false;
+    QTest::newRow("script's reload") << "script:location.reload()"
+                                     << "choices" << false << false;
     QTest::newRow("frame the page makes")
         << "script:document.body.append(Object.assign(document.createElement('iframe'), "
            "{ src: '/one.html' }))"
@@ -615,9 +621,11 @@ void TestBrowser::startsSayWhoStartedThem()
         QSignalSpy hovered(page, &QWebEnginePage::linkHovered);
         const QPoint at = kelvane::test::centreOf(page, id);
         QVERIFY(kelvane::test::drawnOnce(page));
-        QTest::mouseMove(browser->view()->focusProxy(), at);
+        kelvane::test::movePointer(browser->view(), at);
         if (id == QLatin1String("link"))
-            QVERIFY(hovered.count() || hovered.wait(loadTimeout));
+            QTRY_VERIFY_WITH_TIMEOUT(!hovered.isEmpty()
+                                         && !hovered.constLast().value(0).toString().isEmpty(),
+                                     loadTimeout);
         clickElement(browser->view(), id);
     } else if (step == QLatin1String("back")) {
         browser->GoBack();
@@ -632,13 +640,12 @@ void TestBrowser::startsSayWhoStartedThem()
     if (started == QLatin1String("silent")) {
         QTRY_COMPARE_WITH_TIMEOUT(m_server->count("silent"), silent + 1, loadTimeout);
         QVERIFY(kelvane::test::queuedHaveRun());
-        QCOMPARE(recorder.documents, QStringList({ m_server->url(QStringLiteral("one.html")),
-                                                   choices }));
+        QCOMPARE(recorder.documents,
+                 QStringList({ m_server->url(QStringLiteral("one.html")), choices }));
         browser->Stop();
     }
     if (commits)
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.documents.value(2), m_server->url(started),
-                                  loadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.documents.value(2), m_server->url(started), loadTimeout);
 }
 
 QTEST_MAIN(TestBrowser)

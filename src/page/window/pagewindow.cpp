@@ -33,7 +33,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-
 using namespace kelvane;
 
 namespace {

@@ -87,6 +87,8 @@ private:
     void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bool byUser);
     void WebBrowser1DocumentShown(const QString &url);
     void WebBrowser1NavigateComplete2(const QString &url);
+    // The line enters the history, the address box keeping its text.
+    void addToHistory(const QByteArray &line);
     // The address box and the caption name url, the page's address from now on.
     void nameThePage(const QString &url);
     // The caption names the page shown at url, and so does the box unless the user has

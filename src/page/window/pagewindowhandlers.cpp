@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -280,13 +281,33 @@ void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bo
     if (!grows || m_framesLeft > 0) {
         if (grows)
             --m_framesLeft;
-        m_history.addReplacing(line);
+        addToHistory(line);
     }
     showStartStatus(shownAddress(url));
     // A frame of the page may not put its address over the page's own, and a page may
     // not put an address over the one it shows before a document from there has come.
     if (topFrame && byUser)
         nameThePage(url);
+}
+
+void TMDIChild::addToHistory(const QByteArray &line)
+{
+    // The box takes a row's text as its list changes under it (a first row becomes its
+    // current one): what it showed, as it was, stays until the window names a page.
+    QLineEdit *edit = ComboBox1->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selected = edit->selectionStart();
+    const int length = int(edit->selectedText().size());
+    m_history.addReplacing(line);
+    if (edit->text() == text)
+        return;
+    edit->setText(text);
+    if (selected >= 0)
+        edit->setSelection(selected == cursor ? selected + length : selected,
+                           selected == cursor ? -length : length);
+    else
+        edit->setCursorPosition(cursor);
 }
 
 void TMDIChild::nameThePage(const QString &url)
