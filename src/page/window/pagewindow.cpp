@@ -23,7 +23,9 @@
 #include "ui/handlers.h"
 #include "ui/icons.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -337,6 +339,15 @@ void TMDIChild::createKeys()
     }
     m_keys = new WindowKeys(this, { WebBrowser1, ComboBox1 }, commands,
                             [this] { return m_fullScreen || WebBrowser1->loading(); });
+    // The window's own close key is the platform's: Ctrl+W alone on an X11 desktop, both
+    // elsewhere. Ctrl+F4 and Ctrl+W close it on every desktop, as they close a tab in
+    // mainstream browsers.
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction *action : systemMenu()->actions()) {
+        if (!platformClose.isEmpty() && action->shortcuts() == platformClose)
+            action->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_F4),
+                                   QKeySequence(Qt::CTRL | Qt::Key_W) });
+    }
 }
 
 void TMDIChild::setFullScreenPage(bool on)
