@@ -152,7 +152,7 @@ QuestionPanel *PageQuestions::add(const Question &question,
     panel->id = ++m_lastId;
     panel->finished = [this](QuestionPanel *p, const Answer &answer) { finish(p, answer); };
     panel->installEventFilter(this);
-    const bool takeFocus = focusIsHere();
+    const bool takeFocus = question.takesFocus && focusIsHere();
     if (takeFocus && !m_returnFocus) {
         QWidget *focus = QApplication::focusWidget();
         if (!isAncestorOf(focus))
