@@ -832,6 +832,12 @@ void TestDownloads::usersActDecides()
 void TestDownloads::backgroundDownloadsWaitOneAtATime()
 {
     ModalAnswerer answerer;
+    // A question whether the page may download several files, should one come, is refused:
+    // it would hold the engine's call, and this test with it.
+    QuestionAnswerer several([](QWidget *panel, int) {
+        if (panel->property("kind").toString() == QLatin1String("downloads"))
+            QuestionAnswerer::click(panel, QStringLiteral("Нет"));
+    });
     TMDIChild *page = newPage();
     QList<QWebEngineDownloadRequest::DownloadState> states;
     const auto watch = connect(kelvane::browserProfile(), &QWebEngineProfile::downloadRequested,
