@@ -186,9 +186,11 @@ void TestDownloadRules::partialNames()
 
 void TestDownloadRules::gate_data()
 {
-    // Steps: "d<ms>=<A|S|R>" a download at that time and the decision expected (ask where
-    // to save, ask about several, refuse); "a<ms>" its question answered; "yes<ms>" and
-    // "no<ms>" the answer about several; "go" the user sends the page elsewhere.
+    // Steps: "d<ms>=<A|S|R>" a download of the user's at that time and the decision
+    // expected (ask where to save, ask about several, refuse); "a<ms>" its question
+    // answered; "yes<ms>" and "no<ms>" the answer about several; "p<ms>=<H|R>" one the page
+    // started by itself (hold, refuse); "saved<ms>" and "refused<ms>" the answer to the one
+    // held; "go" the user sends the page elsewhere.
     QTest::addColumn<QString>("steps");
     QTest::newRow("the second within a minute asks about several") << "d0=A a1000 d5000=S";
     QTest::newRow("a minute later it is a first again") << "d0=A a1000 d61000=A";
@@ -203,6 +205,12 @@ void TestDownloadRules::gate_data()
         << "d0=A a0 d500=S yes1000 d62000=A a62000 d63000=S";
     QTest::newRow("sent elsewhere, the refusal is forgotten") << "d0=A a0 d500=S no1000 go d1500=A";
     QTest::newRow("sent elsewhere, the next is a first") << "d0=A a0 go d500=A";
+    QTest::newRow("the page's own: one held at a time") << "p0=H p100=R saved200 p300=H";
+    QTest::newRow("refused, the page's own go for a minute")
+        << "p0=H refused100 p200=R p60099=R p60100=H";
+    QTest::newRow("the user's own go on meanwhile") << "p0=H d100=A a200 d300=S";
+    QTest::newRow("nor do the page's own count for several") << "p0=H saved100 d200=A";
+    QTest::newRow("sent elsewhere, a refused one is forgotten") << "p0=H refused100 go p200=H";
 }
 
 void TestDownloadRules::gate()
@@ -225,9 +233,18 @@ void TestDownloadRules::gate()
                 seen += u'S';
                 break;
             case DownloadGate::Decision::Refuse:
+            case DownloadGate::Decision::Hold:
                 seen += u'R';
                 break;
             }
+        } else if (step.startsWith(u'p')) {
+            expected += step.section(u'=', 1);
+            const auto decision = gate.unasked(step.mid(1).section(u'=', 0, 0).toLongLong());
+            seen += decision == DownloadGate::Decision::Hold ? u'H' : u'R';
+        } else if (step.startsWith(QLatin1String("saved"))) {
+            gate.heldAnswered(true, step.mid(5).toLongLong());
+        } else if (step.startsWith(QLatin1String("refused"))) {
+            gate.heldAnswered(false, step.mid(7).toLongLong());
         } else if (step.startsWith(QLatin1String("yes"))) {
             gate.severalAnswered(true, step.mid(3).toLongLong());
         } else if (step.startsWith(QLatin1String("no"))) {

@@ -54,8 +54,11 @@ void PageDownloads::requested(QWebEngineDownloadRequest *download)
     // Saving the page itself is only ever the user's command.
     const bool users =
         m_activation.takeForDownload(m_clock.elapsed()) || download->isSavePageDownload();
-    if (!users && m_held) {
-        download->cancel();
+    if (!users) {
+        if (m_gate.unasked(m_clock.elapsed()) == DownloadGate::Decision::Hold)
+            hold(download);
+        else
+            download->cancel();
         return;
     }
     // Both the download and this window may go while a question waits.
@@ -64,13 +67,10 @@ void PageDownloads::requested(QWebEngineDownloadRequest *download)
     const auto downloads = m_downloads;
     switch (m_gate.request(m_clock.elapsed())) {
     case DownloadGate::Decision::Refuse:
+    case DownloadGate::Decision::Hold:
         download->cancel();
         return;
     case DownloadGate::Decision::AskSeveral: {
-        if (!users) {
-            hold(download, true);
-            return;
-        }
         const bool allowed = maySeveral();
         if (self)
             m_gate.severalAnswered(allowed, m_clock.elapsed());
@@ -83,10 +83,6 @@ void PageDownloads::requested(QWebEngineDownloadRequest *download)
         break;
     }
     case DownloadGate::Decision::Ask:
-        if (!users) {
-            hold(download, false);
-            return;
-        }
         break;
     }
     const bool accepted = askWhereToSave(download, m_window->window());
@@ -112,13 +108,12 @@ bool PageDownloads::maySeveral()
     return m_questions->ask(question).button == 0;
 }
 
-void PageDownloads::hold(QWebEngineDownloadRequest *download, bool several)
+void PageDownloads::hold(QWebEngineDownloadRequest *download)
 {
     HeldDownload *held = m_questions ? HeldDownload::hold(download) : nullptr;
     if (!held) {
         download->cancel();
-        if (several)
-            m_gate.severalAnswered(false, m_clock.elapsed());
+        m_gate.heldAnswered(false, m_clock.elapsed());
         return;
     }
     m_held = held;
@@ -140,10 +135,10 @@ void PageDownloads::hold(QWebEngineDownloadRequest *download, bool several)
     question.takesFocus = false;
     QPointer<PageDownloads> self(this);
     QPointer<HeldDownload> guard(held);
-    m_notice = m_questions->offer(question, [self, guard, several](const Answer &answer) {
+    m_notice = m_questions->offer(question, [self, guard](const Answer &answer) {
         const bool save = !answer.closed && answer.button == 1;
         if (self)
-            self->answered(guard, several, save);
+            self->answered(guard, save);
         else if (guard)
             guard->refuse();
     });
@@ -155,27 +150,20 @@ void PageDownloads::hold(QWebEngineDownloadRequest *download, bool several)
     });
 }
 
-void PageDownloads::answered(HeldDownload *held, bool several, bool save)
+void PageDownloads::answered(HeldDownload *held, bool save)
 {
     if (held == m_held) {
         m_held = nullptr;
         m_notice = 0;
     }
-    if (several)
-        m_gate.severalAnswered(save && held, m_clock.elapsed());
-    if (!held)
-        return;
-    if (!save || held->state() != HeldDownload::State::Waiting) {
-        held->refuse();
-        m_gate.asked(m_clock.elapsed());
-        return;
-    }
-    // The user's own act: the dialog opens now, in front, as for any download of theirs.
     QPointer<HeldDownload> guard(held);
     QPointer<PageDownloads> self(this);
-    const std::optional<QString> target = chooseSaveTarget(held->offeredName(), m_window->window());
+    std::optional<QString> target;
+    // The user's own act: the dialog opens now, in front, as for any download of theirs.
+    if (save && held && held->state() == HeldDownload::State::Waiting)
+        target = chooseSaveTarget(held->offeredName(), m_window->window());
     if (self)
-        m_gate.asked(m_clock.elapsed());
+        m_gate.heldAnswered(target.has_value(), m_clock.elapsed());
     if (!guard)
         return;
     if (target)

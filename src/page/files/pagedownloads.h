@@ -24,7 +24,7 @@ class PageQuestions;
 // shown in the downloads window. One the user did not ask for by their own act in this
 // window (UserActivation) opens no dialog and takes no keyboard: it is held, and waits in a
 // notice here until the user saves it (the dialog then opens, at the user's word) or
-// refuses it. One waits at a time; what the page starts meanwhile without the user goes.
+// refuses it; the gate drops what the page starts by itself meanwhile.
 class PageDownloads : public QObject
 {
 public:
@@ -45,8 +45,8 @@ public:
 
 private:
     bool maySeveral();
-    void hold(QWebEngineDownloadRequest *download, bool several);
-    void answered(HeldDownload *held, bool several, bool save);
+    void hold(QWebEngineDownloadRequest *download);
+    void answered(HeldDownload *held, bool save);
 
     TWebBrowser *m_browser = nullptr;
     QPointer<PageQuestions> m_questions;
