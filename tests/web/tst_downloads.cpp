@@ -674,9 +674,12 @@ void TestDownloads::severalDownloads()
 
 void TestDownloads::backgroundDownloadWaits_data()
 {
-    QTest::addColumn<QString>("answer"); // a button of the notice; "close" its window; "end"
+    // A button of the notice; "row": the downloads window's "Отмена"; "close" its window;
+    // "end" the program.
+    QTest::addColumn<QString>("answer");
     QTest::newRow("Сохранить...") << "Сохранить...";
     QTest::newRow("Отмена") << "Отмена";
+    QTest::newRow("Отмена in the downloads window") << "row";
     QTest::newRow("its window closes") << "close";
     QTest::newRow("the program ends") << "end";
 }
@@ -738,6 +741,11 @@ void TestDownloads::backgroundDownloadWaits()
 
     if (answer == QLatin1String("close")) {
         back->close();
+    } else if (answer == QLatin1String("row")) {
+        QTest::mouseClick(
+            child<QPushButton>(m_downloads->findChild<QWidget *>(QStringLiteral("DownloadRow")),
+                               "DownloadCancel"),
+            Qt::LeftButton);
     } else if (answer == QLatin1String("end")) {
         // As at the end of the program: the windows, then what they shared.
         m_pages.clear();
