@@ -61,11 +61,14 @@ QString tempDir()
 QStringList filesInHome()
 {
     const QDir home(homeDir());
-    // The test's own, and the engine's profile, which the program keeps in the home.
-    const QStringList ours { QStringLiteral("runtime/"), QStringLiteral("tmp/"),
+    // The test's own, the engine's profile, which the program keeps in the home, and what
+    // Qt keeps of its drawing on a display.
+    const QStringList ours { QStringLiteral("runtime/"),
+                             QStringLiteral("tmp/"),
                              QStringLiteral(".config/QtProject.conf"),
                              QStringLiteral(".local/share/Kelvane/QtWebEngine/"),
-                             QStringLiteral(".cache/Kelvane/QtWebEngine/") };
+                             QStringLiteral(".cache/Kelvane/QtWebEngine/"),
+                             QStringLiteral(".cache/qtshadercache-") };
     QStringList files;
     QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -197,6 +200,16 @@ void routeDownloads(WebServer &server)
             "document.onkeydown = go;"
             + QByteArray(request.query.contains("auto") ? "go();" : "") + "</script>");
     });
+}
+
+// Brings the window forward as the user's click would; a display with no window manager
+// does nothing of the kind by itself.
+bool activate(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 QString fileUrl(const WebServer &server, const QString &name)
@@ -640,6 +653,7 @@ void TestDownloads::severalDownloads()
     });
     answer.start(10);
     page->navigate(m_server.url(QStringLiteral("several")));
+    QVERIFY(activate(page));
     clickElement(page->browser()->view(), QStringLiteral("go"));
 
     // The page clicks four times.
@@ -704,8 +718,7 @@ void TestDownloads::backgroundDownloadWaits()
         m_server.url(QStringLiteral("invoice?name=invoice.pdf&after=1500&auto"));
     back->navigate(address);
     // The user goes on typing in the other window's address box.
-    front->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(front));
+    QVERIFY(activate(front));
     QComboBox *box = addressBox(front);
     box->setFocus(Qt::OtherFocusReason);
     box->lineEdit()->selectAll();
@@ -804,8 +817,7 @@ void TestDownloads::usersActDecides()
     QList<OfferedSave> seen;
     ModalAnswerer answerer({ cancelSave(&seen) });
     TMDIChild *page = newPage();
-    page->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(page));
+    QVERIFY(activate(page));
     QWebEngineView *view = page->browser()->view();
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     page->navigate(m_server.url(QStringLiteral("invoice?name=invoice.pdf&after=%1%2")
