@@ -20,13 +20,15 @@ void UserActivation::loadStarted(qint64 nowMs)
         m_load = Load::Loading;
 }
 
-void UserActivation::loadEnded(qint64 nowMs)
+void UserActivation::loadEnded(qint64 nowMs, bool shown)
 {
     // What ends before the user's load has started is the one it replaced.
     if (m_load != Load::Loading)
         return;
     m_load = Load::None;
-    m_loadEnded = nowMs;
+    // What comes of it comes at once: the download it turned into.
+    if (!shown)
+        m_loadEnded = nowMs;
 }
 
 void UserActivation::documentShown()

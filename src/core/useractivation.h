@@ -10,9 +10,8 @@ namespace kelvane {
 // activation has it: a mouse button or a key pressed in the page counts for lifespanMs;
 // so does a load the user's own command started (an address typed, a bookmark, the
 // toolbar), or one the page started while such a press counted, while it lasts and for
-// lifespanMs after it ends without a new document (it turned into a download, or
-// showed nothing new). A new document starts without any. Times are milliseconds on a
-// clock that never goes back.
+// lifespanMs after it ends having shown nothing (it turned into a download). A new
+// document starts without any. Times are milliseconds on a clock that never goes back.
 class UserActivation
 {
 public:
@@ -24,9 +23,9 @@ public:
     void userLoads();
     // The page starts loading a new address.
     void loadStarted(qint64 nowMs);
-    // The page's loading ends.
-    void loadEnded(qint64 nowMs);
-    // The page shows a new document.
+    // The page's loading ends; shown: it showed what it loaded.
+    void loadEnded(qint64 nowMs, bool shown);
+    // The page shows a new document at an address of its own.
     void documentShown();
     // The user stopped the load.
     void stopped();
@@ -45,7 +44,7 @@ private:
     enum class Load { None, Asked, Loading };
     Load m_load = Load::None; // the user's load: asked for, then under way
     std::optional<qint64> m_input; // the last press
-    std::optional<qint64> m_loadEnded; // when the user's load ended without a document
+    std::optional<qint64> m_loadEnded; // when the user's load ended showing nothing
 };
 
 } // namespace kelvane

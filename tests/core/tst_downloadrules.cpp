@@ -260,9 +260,10 @@ void TestDownloadRules::gate()
 
 void TestDownloadRules::usersAct_data()
 {
-    // Steps: "i<ms>" a press in the page; "u" the user's command loads it; "s<ms>" and
-    // "e<ms>" a load starts and ends; "doc" a new document shows; "stop" the user stops
-    // it; "d<ms>=<Y|N>" a download, and whether it is expected to be the user's.
+    // Steps: "i<ms>" a press in the page; "u" the user's command loads it; "s<ms>" a load
+    // starts; "e<ms>" it ends having shown nothing, "ok<ms>" having shown it; "doc" a new
+    // document shows; "stop" the user stops it; "d<ms>=<Y|N>" a download, and whether it
+    // is expected to be the user's.
     QTest::addColumn<QString>("steps");
     QTest::newRow("nothing") << "d0=N";
     QTest::newRow("a press counts five seconds") << "i1000 d5999=Y d6000=N";
@@ -270,13 +271,15 @@ void TestDownloadRules::usersAct_data()
     QTest::newRow("the user's load, however long it takes") << "u s10 d60000=Y";
     QTest::newRow("it turned into a download") << "u s10 e100 d5099=Y";
     QTest::newRow("which uses it up") << "u s10 e100 d150=Y d200=N";
-    QTest::newRow("it ended showing nothing new") << "u s10 e100 d5100=N";
+    QTest::newRow("five seconds after it ended") << "u s10 e100 d5100=N";
+    QTest::newRow("it showed the same address again") << "u s10 ok100 d200=N";
     QTest::newRow("the load it replaced ends first") << "u e5 s10 d30000=Y";
     QTest::newRow("it showed a new document") << "u s10 doc e100 d200=N";
     QTest::newRow("the user stopped it") << "u s10 stop d200=N";
     QTest::newRow("a load the press started") << "i0 s4000 d30000=Y";
     QTest::newRow("a load the page started") << "i0 s6000 e6100 d6200=N";
     QTest::newRow("a new document had no press") << "i0 s100 doc d200=N";
+    QTest::newRow("a press while the page loads") << "s0 i100 ok200 d300=Y";
 }
 
 void TestDownloadRules::usersAct()
@@ -298,7 +301,9 @@ void TestDownloadRules::usersAct()
         } else if (step.startsWith(u's')) {
             activation.loadStarted(at);
         } else if (step.startsWith(u'e')) {
-            activation.loadEnded(at);
+            activation.loadEnded(at, false);
+        } else if (step.startsWith(QLatin1String("ok"))) {
+            activation.loadEnded(step.mid(2).toLongLong(), true);
         } else if (step.startsWith(u'd')) {
             expected += step.section(u'=', 1);
             seen += activation.takeForDownload(at) ? u'Y' : u'N';

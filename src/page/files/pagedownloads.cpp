@@ -22,8 +22,9 @@ PageDownloads::PageDownloads(TWebBrowser *browser, PageQuestions *questions,
       m_downloads(std::move(downloads)), m_window(window)
 {
     m_clock.start();
-    // A page's load shows a new document once it commits one (its address changes), or
-    // ends well; one that turned into a download, or showed nothing new, ends stopped.
+    // A load shows a new document once its address changes. One that ends well without
+    // that showed the same address again (a reload); one that turned into a download ends
+    // stopped.
     if (WebPage *page = browser->page()) {
         connect(page, &QWebEnginePage::loadStarted, this, [this] {
             m_loading = true;
@@ -35,10 +36,7 @@ PageDownloads::PageDownloads(TWebBrowser *browser, PageQuestions *questions,
         });
         connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_loading = false;
-            if (ok)
-                m_activation.documentShown();
-            else
-                m_activation.loadEnded(m_clock.elapsed());
+            m_activation.loadEnded(m_clock.elapsed(), ok);
         });
     }
 }
@@ -110,7 +108,9 @@ bool PageDownloads::maySeveral()
 
 void PageDownloads::hold(QWebEngineDownloadRequest *download)
 {
-    HeldDownload *held = m_questions ? HeldDownload::hold(download) : nullptr;
+    // A window that is going holds nothing.
+    HeldDownload *held =
+        m_questions && !m_questions->dismissed() ? HeldDownload::hold(download) : nullptr;
     if (!held) {
         download->cancel();
         m_gate.heldAnswered(false, m_clock.elapsed());
