@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -249,6 +250,7 @@ private Q_SLOTS:
     void backgroundDownloadsWaitOneAtATime();
     void heldDownloadGoesNoFurther();
     void programEndRemovesPartialFile();
+    void waitingDownloadInTheProgram();
     void unwritableFolderSaysWhy();
 
 private:
@@ -968,6 +970,68 @@ void TestDownloads::programEndRemovesPartialFile()
     KELVANE_VERIFY_CHILD(run);
     QCOMPARE(stringsOf(run.report[QLatin1String("during")]),
              QStringList { QStringLiteral("slow.bin.download") });
+    QCOMPARE(entriesOf(downloadDir()), QStringList());
+    QCOMPARE(entriesOf(tempDir()), QStringList());
+}
+
+// ---------------------------------------------------------------------------------------
+// Child: the program, with a download waiting in a page window in the background.
+//
+// The program starts as it does, with two page windows; the user types in the address box
+// of the newer one while the page in the other starts a download by itself. The report:
+// "modals", how many modal boxes or dialogs came; "kept", whether the keyboard stayed in
+// the address box, its window the frame's active one; "typed", what the box then held;
+// "home" and "temp", what the home (as filesInHome) and the temporary folder held while the
+// notice waited. The program then ends, the notice still waiting.
+const ChildRole waitingInTheProgramRole("waiting in the program", [](const QJsonObject &) {
+    kelvane::Application app(childArgc(), childArgv());
+    WebServer server;
+    routeDownloads(server);
+    QJsonObject report;
+    {
+        Program program(QByteArray("showcaptions=1\r\n"));
+        if (!program.start())
+            return QJsonObject { { "error", "the frame never became active" } };
+        ModalAnswerer answerer;
+        TMDIChild *back = program.frame().newPageWindow();
+        TMDIChild *front = program.frame().newPageWindow();
+        back->navigate(server.url(QStringLiteral("invoice?name=invoice.pdf&after=1500&auto")));
+        QComboBox *box = addressBox(front);
+        box->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        QWidget *typing = QApplication::focusWidget();
+        if (!QTest::qWaitFor(
+                [&] { return questionPanels(back, QStringLiteral("download")).size() == 1; },
+                engineTimeout))
+            return QJsonObject { { "error", "no notice came" } };
+        for (const char c : QByteArray("abc"))
+            QTest::keyClick(QGuiApplication::focusWindow(), c);
+        report[QLatin1String("modals")] = answerer.handled();
+        report[QLatin1String("kept")] = QApplication::focusWidget() == typing
+            && program.frame().clientArea()->activeSubWindow() == front;
+        report[QLatin1String("typed")] = box->currentText();
+        report[QLatin1String("home")] = QJsonArray::fromStringList(filesInHome());
+        report[QLatin1String("temp")] = QJsonArray::fromStringList(entriesOf(tempDir()));
+        // The windows go as at the end of main(), then the application object.
+    }
+    return report;
+});
+
+// In the program, the page window the user types in keeps the keyboard while the page in
+// the other one starts a download by itself; the program ending with it still waiting
+// leaves nothing of it on disk.
+void TestDownloads::waitingDownloadInTheProgram()
+{
+    const ChildRun run = waitingInTheProgramRole.run();
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report[QLatin1String("modals")].toInt(), 0);
+    QVERIFY(run.report[QLatin1String("kept")].toBool());
+    QCOMPARE(run.report[QLatin1String("typed")].toString(), QStringLiteral("abc"));
+    QCOMPARE(stringsOf(run.report[QLatin1String("home")]), QStringList());
+    // What there was of it was held among the temporary files (beside the program's own
+    // current folder).
+    const QStringList temp = stringsOf(run.report[QLatin1String("temp")]);
+    QCOMPARE(temp.filter(QRegularExpression(QStringLiteral("^kelvane-download-"))).size(), 1);
     QCOMPARE(entriesOf(downloadDir()), QStringList());
     QCOMPARE(entriesOf(tempDir()), QStringList());
 }
