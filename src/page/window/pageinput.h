@@ -25,7 +25,8 @@ private:
     // The view gets a new surface whenever the engine makes a new widget for the page.
     void followSurface();
 
-    QPointer<QWebEngineView> m_view;
+    // Held as what they still are while the view is being destroyed.
+    QPointer<QWidget> m_view;
     QPointer<QWidget> m_surface;
     std::function<void()> m_pressed;
 };
