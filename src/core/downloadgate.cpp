@@ -40,10 +40,28 @@ void DownloadGate::severalAnswered(bool allowed, qint64 nowMs)
     m_last = nowMs;
 }
 
+DownloadGate::Decision DownloadGate::unasked(qint64 nowMs)
+{
+    if (m_holding || (m_heldRefused && nowMs - *m_heldRefused < minuteMs))
+        return Decision::Refuse;
+    m_holding = true;
+    return Decision::Hold;
+}
+
+void DownloadGate::heldAnswered(bool saved, qint64 nowMs)
+{
+    m_holding = false;
+    if (saved)
+        m_heldRefused.reset();
+    else
+        m_heldRefused = nowMs;
+}
+
 void DownloadGate::reset()
 {
     m_state = State::Single;
     m_last.reset();
+    m_heldRefused.reset();
 }
 
 } // namespace kelvane

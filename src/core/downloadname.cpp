@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cerrno>
+
 namespace kelvane {
 namespace {
 
@@ -121,6 +123,25 @@ QString downloadSizeText(qint64 bytes)
         ++unit;
     }
     return QLocale(QLocale::Russian, QLocale::Russia).toString(value, 'f', 1) + u' ' + units[unit];
+}
+
+int downloadInterruptForError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DownloadInterrupt::FileAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return DownloadInterrupt::FileNoSpace;
+    case ENAMETOOLONG:
+        return DownloadInterrupt::FileNameTooLong;
+    case EFBIG:
+        return DownloadInterrupt::FileTooLarge;
+    default:
+        return DownloadInterrupt::FileFailed;
+    }
 }
 
 QString downloadFailureText(int reason)

@@ -64,6 +64,10 @@ struct DownloadInterrupt
 // места"; "неизвестная ошибка" for a number it has no words for.
 QString downloadFailureText(int reason);
 
+// The interrupt reason for a file error (an errno) met while putting a finished download
+// where the user said, as the engine gives it for the same error while writing.
+int downloadInterruptForError(int error);
+
 // The names the engine may write a download to `target` under until it is whole:
 // "<target>.download", or, beside leftovers of that name, the first free
 // "<target> (N).download" (it tries up to 100); it may move to another of them each

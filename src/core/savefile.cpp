@@ -7,9 +7,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvane {
@@ -84,7 +86,94 @@ bool madeForOwner(const QString &fileName)
     return true;
 }
 
+// Writes all of data to fd; 0 or the errno.
+int writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+// Copies in's whole content to out; 0 or the errno.
+int copyAll(int in, int out, const std::atomic<bool> *stop)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->load())
+            return ECANCELED;
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (const int error = writeAll(out, buffer.constData(), size_t(n)))
+            return error;
+    }
+}
+
+// The copy of from beside to, then renamed over it, for a move between file systems.
+int copyReplacing(const QByteArray &from, const QByteArray &to, const std::atomic<bool> *stop)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat info
+    {
+    };
+    if (::fstat(in, &info) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    // Hidden, beside the target, so that the rename over it stays on one file system; a
+    // short name, as the target's may take all the room a name has.
+    QByteArray temp = to.left(to.lastIndexOf('/') + 1) + ".kelvane-XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = copyAll(in, out, stop);
+    ::close(in);
+    if (!error && ::fchmod(out, info.st_mode & 07777) != 0)
+        error = errno;
+    if (!error && ::fdatasync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.constData(), to.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temp.constData());
+    return error;
+}
+
 } // namespace
+
+int moveFileReplacing(const QString &from, const QString &to, const std::atomic<bool> *stop)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(QFileInfo(to).absoluteFilePath());
+    if (::rename(source.constData(), target.constData()) != 0) {
+        if (errno != EXDEV)
+            return errno;
+        if (const int error = copyReplacing(source, target, stop))
+            return error;
+        ::unlink(source.constData());
+    }
+    syncDirectoryOf(to);
+    return 0;
+}
 
 void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode mode,
                        NewFileAccess access)

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
+
 namespace kelvane {
 
 enum class WriteMode {
@@ -23,6 +25,13 @@ enum class NewFileAccess {
 void writeFileContents(const QString &fileName, QByteArrayView data,
                        WriteMode mode = WriteMode::Atomic,
                        NewFileAccess access = NewFileAccess::Umask);
+
+// Moves the file from to to, replacing what is there: a rename where both are on one file
+// system, else a copy beside to (synced, then renamed over it) and the removal of from. The
+// copy gives up, leaving to as it was, once stop holds. 0, or the errno of what failed
+// (ECANCELED once stopped); a failed move leaves to as it was and from where it was.
+int moveFileReplacing(const QString &from, const QString &to,
+                      const std::atomic<bool> *stop = nullptr);
 
 // The whole content of fileName; throws "Cannot open file %s".
 QByteArray readFileContents(const QString &fileName);

@@ -14,6 +14,7 @@ set(KELVANE_CORE_SOURCES
     ${KELVANE_CORE_DIR}/savefile.cpp ${KELVANE_CORE_DIR}/savefile.h
     ${KELVANE_CORE_DIR}/schemehandler.cpp ${KELVANE_CORE_DIR}/schemehandler.h
     ${KELVANE_CORE_DIR}/textfile.cpp ${KELVANE_CORE_DIR}/textfile.h
+    ${KELVANE_CORE_DIR}/useractivation.cpp ${KELVANE_CORE_DIR}/useractivation.h
 )
 # Our own code never converts 8-bit text to QString implicitly: the code page decides.
 set(KELVANE_CORE_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)

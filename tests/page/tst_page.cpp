@@ -1705,14 +1705,15 @@ void TestPage::mdiKeys()
     QTRY_COMPARE(frame().clientArea()->activeSubWindow(), two);
     QTRY_COMPARE(QApplication::focusWidget(), addressBox(two));
 
-    // Ctrl+F4 closes the active window, from the address box and from inside the page.
+    // Ctrl+F4 and Ctrl+W close the active window, from the address box and from inside
+    // the page, on every desktop.
     QPointer<TMDIChild> watchTwo(two);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(watchTwo.isNull());
     QTRY_COMPARE(frame().clientArea()->activeSubWindow(), one);
     QTRY_COMPARE(QApplication::focusWidget(), surface);
     QPointer<TMDIChild> watchOne(one);
-    QTest::keyClick(surface, Qt::Key_F4, Qt::ControlModifier);
+    QTest::keyClick(surface, Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(watchOne.isNull());
     QCOMPARE(frame().pageWindowCount(), 0);
 }

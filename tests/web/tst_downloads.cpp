@@ -7,15 +7,18 @@
 #include "support/filedialogs.h"
 #include "support/files.h"
 #include "support/modals.h"
+#include "support/pages.h"
 #include "support/pagewindows.h"
 #include "support/program.h"
 #include "support/questions.h"
 #include "support/webserver.h"
 
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <algorithm>
@@ -58,11 +62,14 @@ QString tempDir()
 QStringList filesInHome()
 {
     const QDir home(homeDir());
-    // The test's own, and the engine's profile, which the program keeps in the home.
-    const QStringList ours { QStringLiteral("runtime/"), QStringLiteral("tmp/"),
+    // The test's own, the engine's profile, which the program keeps in the home, and what
+    // Qt keeps of its drawing on a display.
+    const QStringList ours { QStringLiteral("runtime/"),
+                             QStringLiteral("tmp/"),
                              QStringLiteral(".config/QtProject.conf"),
                              QStringLiteral(".local/share/Kelvane/QtWebEngine/"),
-                             QStringLiteral(".cache/Kelvane/QtWebEngine/") };
+                             QStringLiteral(".cache/Kelvane/QtWebEngine/"),
+                             QStringLiteral(".cache/qtshadercache-") };
     QStringList files;
     QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -120,8 +127,11 @@ QString stateOf(kelvane::DownloadsWindow *window, int row = 0)
 // (percent-encoded UTF-8); "slow?total=T" a download of T bytes whose first 1024 come at
 // once and the rest only when the test says; "cut" a download whose body always ends
 // after 1,000 of its 100,000 bytes; "resumable" the same, but one the engine may resume
-// from where it broke off (a validator, and ranges answered); "several" a page that
-// script-clicks a download link every 500 ms, four times.
+// from where it broke off (a validator, and ranges answered); "several" a page that,
+// once its button is clicked ("several?auto": at once), script-clicks a download link every
+// 500 ms, four times; "invoice?name=N&after=MS" a page that goes to "file?name=N" (or to
+// the address "&to=" gives) MS ms after a click on its link or a key pressed in it
+// ("&auto": after it has loaded).
 void routeDownloads(WebServer &server)
 {
     server.route("file", [](const Request &request) {
@@ -170,14 +180,37 @@ void routeDownloads(WebServer &server)
         reply.length = total - from;
         return reply;
     });
-    server.route("several", [](const Request &) {
-        return Reply::html("<p>Files</p><script>let n = 0;"
-                           "const timer = setInterval(() => {"
+    server.route("several", [](const Request &request) {
+        return Reply::html("<button id='go' style='width:200px;height:60px'>Files</button><script>"
+                           "function start() { let n = 0;"
+                           " const timer = setInterval(() => {"
                            " const a = document.createElement('a');"
                            " a.href = '/file?name=f' + (++n) + '.bin'; a.download = '';"
                            " document.body.appendChild(a); a.click();"
-                           " if (n === 4) clearInterval(timer); }, 500);</script>");
+                           " if (n === 4) clearInterval(timer); }, 500); }"
+                           "document.getElementById('go').onclick = start;"
+                           + QByteArray(request.query == "auto" ? "start();" : "") + "</script>");
     });
+    server.route("invoice", [](const Request &request) {
+        return Reply::html(
+            "<a id='link' href='#' style='display:block;width:200px;height:60px'>Счёт</a><script>"
+            "const q = new URLSearchParams(location.search);"
+            "const go = () => setTimeout(() => location = q.get('to') || '/file?name=' +"
+            " encodeURIComponent(q.get('name')), Number(q.get('after')));"
+            "document.getElementById('link').onclick = e => { e.preventDefault(); go(); };"
+            "document.onkeydown = go;"
+            + QByteArray(request.query.contains("auto") ? "go();" : "") + "</script>");
+    });
+}
+
+// Brings the window forward as the user's click would; a display with no window manager
+// does nothing of the kind by itself.
+bool activate(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 QString fileUrl(const WebServer &server, const QString &name)
@@ -210,7 +243,14 @@ private Q_SLOTS:
     void failureSaysWhy();
     void severalDownloads_data();
     void severalDownloads();
+    void backgroundDownloadWaits_data();
+    void backgroundDownloadWaits();
+    void usersActDecides_data();
+    void usersActDecides();
+    void backgroundDownloadsWaitOneAtATime();
+    void heldDownloadGoesNoFurther();
     void programEndRemovesPartialFile();
+    void waitingDownloadInTheProgram();
     void unwritableFolderSaysWhy();
 
 private:
@@ -575,8 +615,9 @@ void TestDownloads::severalDownloads_data()
     QTest::newRow("Да") << true;
 }
 
-// A page that starts one download after another asks where to save the first; the next
-// asks first, inside the page window, whether the page may download several files.
+// A page that starts one download after another at the user's click asks where to save the
+// first; the next asks first, inside the page window, whether the page may download
+// several files.
 // "Нет" cancels that one and the ones that follow without a word; "Да" lets each ask
 // where to save it.
 void TestDownloads::severalDownloads()
@@ -614,6 +655,8 @@ void TestDownloads::severalDownloads()
     });
     answer.start(10);
     page->navigate(m_server.url(QStringLiteral("several")));
+    QVERIFY(activate(page));
+    clickElement(page->browser()->view(), QStringLiteral("go"));
 
     // The page clicks four times.
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, engineTimeout);
@@ -643,6 +686,245 @@ void TestDownloads::severalDownloads()
                               QByteArray("payload"), engineTimeout);
     QCOMPARE(m_downloads->count(), 1);
     QCOMPARE(entriesOf(downloadDir()), QStringList { "f1.bin" });
+}
+
+void TestDownloads::backgroundDownloadWaits_data()
+{
+    // A button of the notice; "row": the downloads window's "Отмена"; "close" its window;
+    // "end" the program.
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Сохранить...") << "Сохранить...";
+    QTest::newRow("Отмена") << "Отмена";
+    QTest::newRow("Отмена in the downloads window") << "row";
+    QTest::newRow("its window closes") << "close";
+    QTest::newRow("the program ends") << "end";
+}
+
+// A page in a window the user is not working in starts a download by itself: no dialog
+// comes, the keyboard stays where the user types, and nothing is saved; that page window
+// says so in a notice, and the downloads window shows it waiting. Saved from the notice,
+// the dialog comes then and the file is written; refused, or its window or the program
+// gone, nothing is left of it anywhere.
+void TestDownloads::backgroundDownloadWaits()
+{
+    QFETCH(QString, answer);
+    QList<OfferedSave> seen;
+    ModalAnswerer answerer({ saveAs(&seen) });
+    TMDIChild *front = newPage();
+    TMDIChild *back = newPage();
+    int requested = 0;
+    const auto watch = connect(kelvane::browserProfile(), &QWebEngineProfile::downloadRequested,
+                               this, [&] { ++requested; });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    const QString address =
+        m_server.url(QStringLiteral("invoice?name=invoice.pdf&after=1500&auto"));
+    back->navigate(address);
+    // The user goes on typing in the other window's address box.
+    QVERIFY(activate(front));
+    QComboBox *box = addressBox(front);
+    box->setFocus(Qt::OtherFocusReason);
+    box->lineEdit()->selectAll();
+    QWidget *typing = QApplication::focusWidget();
+    QVERIFY(typing && front->isAncestorOf(typing));
+
+    QTRY_COMPARE_WITH_TIMEOUT(questionPanels(back, QStringLiteral("download")).size(), 1,
+                              engineTimeout);
+    QCOMPARE(requested, 1);
+    QCOMPARE(answerer.handled(), 0);
+    QCOMPARE(QApplication::activeWindow(), front);
+    QCOMPARE(QApplication::focusWidget(), typing);
+    // Keys go to the window that has the keyboard, as a keyboard's do.
+    for (const char c : QByteArray("abc"))
+        QTest::keyClick(QGuiApplication::focusWindow(), c);
+    QCOMPARE(box->currentText(), QStringLiteral("abc"));
+    QCOMPARE(filesInHome(), QStringList());
+
+    QWidget *notice = questionPanels(back, QStringLiteral("download")).constFirst();
+    QCOMPARE(child<QLabel>(notice, "QuestionTitle")->text(),
+             QStringLiteral("Загрузка ждёт вашего ответа"));
+    QCOMPARE(child<QLabel>(notice, "QuestionSite")->text(), address);
+    QCOMPARE(child<QLabel>(notice, "QuestionText")->text(),
+             QStringLiteral("Страница начала загрузку файла «invoice.pdf» без вашего щелчка или "
+                            "нажатия клавиши. Файл не сохранён."));
+    QVERIFY(questionButton(notice, QStringLiteral("Отмена")));
+    QVERIFY(questionButton(notice, QStringLiteral("Сохранить...")));
+    QList<Row> rows = rowsOf(m_downloads.get());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].name, QStringLiteral("invoice.pdf"));
+    QCOMPARE(rows[0].state, QStringLiteral("Ждёт вашего ответа в окне страницы"));
+    QVERIFY(rows[0].cancellable);
+
+    if (answer == QLatin1String("close")) {
+        back->close();
+    } else if (answer == QLatin1String("row")) {
+        QTest::mouseClick(
+            child<QPushButton>(m_downloads->findChild<QWidget *>(QStringLiteral("DownloadRow")),
+                               "DownloadCancel"),
+            Qt::LeftButton);
+    } else if (answer == QLatin1String("end")) {
+        // As at the end of the program: the windows, then what they shared.
+        m_pages.clear();
+        m_downloads.reset();
+        m_browser.reset();
+    } else {
+        QTest::mouseClick(questionButton(notice, answer), Qt::LeftButton);
+    }
+
+    if (answer == QStringLiteral("Сохранить...")) {
+        const QString saved = QDir(downloadDir()).filePath(QStringLiteral("invoice.pdf"));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(saved), QByteArray("payload"), engineTimeout);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].title, QStringLiteral("Сохранить"));
+        QCOMPARE(seen[0].folder, downloadDir());
+        QCOMPARE(seen[0].name, QStringLiteral("invoice.pdf"));
+        QCOMPARE(seen[0].parent, back);
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Готово: 7 байт"),
+                                  engineTimeout);
+        QCOMPARE(filesInHome(), QStringList { QStringLiteral("Downloads/invoice.pdf") });
+    } else {
+        QCOMPARE(answerer.handled(), 0);
+        if (m_downloads)
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Отменено"),
+                                      engineTimeout);
+        QCOMPARE(filesInHome(), QStringList());
+    }
+    if (answer != QLatin1String("end") && answer != QLatin1String("close")) {
+        QCOMPARE(questionPanels(back).size(), 0);
+        QVERIFY(!rowsOf(m_downloads.get())[0].cancellable);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf(tempDir()), QStringList(), engineTimeout);
+}
+
+void TestDownloads::usersActDecides_data()
+{
+    QTest::addColumn<QString>("act"); // "click" on the page's link, a "key" in it, or nothing
+    QTest::addColumn<int>("after"); // ms from it, or from the page's load, to the download
+    QTest::addColumn<bool>("dialog"); // the save dialog at once; else the notice
+
+    QTest::newRow("a click on the link") << "click" << 0 << true;
+    QTest::newRow("a key in the page") << "key" << 0 << true;
+    QTest::newRow("a click, the download a second later") << "click" << 1000 << true;
+    QTest::newRow("a click, the download six seconds later") << "click" << 6000 << false;
+    QTest::newRow("nothing, the page's own timer") << "" << 1000 << false;
+}
+
+// In the window the user works in, a download that comes within five seconds of the user's
+// click or key in the page opens the save dialog at once, as it always did; one that comes
+// of nothing the user did, or later, waits in the notice, and the keyboard stays put.
+void TestDownloads::usersActDecides()
+{
+    QFETCH(QString, act);
+    QFETCH(int, after);
+    QFETCH(bool, dialog);
+    QList<OfferedSave> seen;
+    ModalAnswerer answerer({ cancelSave(&seen) });
+    TMDIChild *page = newPage();
+    QVERIFY(activate(page));
+    QWebEngineView *view = page->browser()->view();
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    page->navigate(m_server.url(QStringLiteral("invoice?name=invoice.pdf&after=%1%2")
+                                    .arg(after)
+                                    .arg(act.isEmpty() ? QStringLiteral("&auto") : QString())));
+    QVERIFY(loaded.wait(engineTimeout));
+    if (act == QLatin1String("click")) {
+        clickElement(view, QStringLiteral("link"));
+    } else if (act == QLatin1String("key")) {
+        QVERIFY(drawnOnce(view->page()));
+        view->focusProxy()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QGuiApplication::focusWindow(), 'a');
+    }
+    QWidget *focused = QApplication::focusWidget();
+
+    if (dialog) {
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, engineTimeout);
+        QCOMPARE(seen[0].name, QStringLiteral("invoice.pdf"));
+        QCOMPARE(seen[0].parent, page);
+        QCOMPARE(questionPanels(page, QStringLiteral("download")).size(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(questionPanels(page, QStringLiteral("download")).size(), 1,
+                                  engineTimeout + after);
+        QCOMPARE(answerer.handled(), 0);
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+    QCOMPARE(filesInHome(), QStringList());
+}
+
+// A page that starts one download after another by itself gets one notice: the first waits,
+// the others go without a word, and nothing is saved.
+void TestDownloads::backgroundDownloadsWaitOneAtATime()
+{
+    ModalAnswerer answerer;
+    // A question whether the page may download several files, should one come, is refused:
+    // it would hold the engine's call, and this test with it.
+    QuestionAnswerer several([](QWidget *panel, int) {
+        if (panel->property("kind").toString() == QLatin1String("downloads"))
+            QuestionAnswerer::click(panel, QStringLiteral("Нет"));
+    });
+    TMDIChild *page = newPage();
+    QList<QWebEngineDownloadRequest::DownloadState> states;
+    const auto watch = connect(kelvane::browserProfile(), &QWebEngineProfile::downloadRequested,
+                               this, [&](QWebEngineDownloadRequest *d) { states << d->state(); });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    page->navigate(m_server.url(QStringLiteral("several?auto")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, engineTimeout);
+    using State = QWebEngineDownloadRequest::DownloadState;
+    // The first is held: the engine's, until the user answers.
+    QCOMPARE(states,
+             QList<State>({ State::DownloadInProgress, State::DownloadCancelled,
+                            State::DownloadCancelled, State::DownloadCancelled }));
+    const QList<QWidget *> panels = questionPanels(page);
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels[0]->property("kind").toString(), QStringLiteral("download"));
+    QVERIFY(child<QLabel>(panels[0], "QuestionText")->text().contains(QStringLiteral("«f1.bin»")));
+    QCOMPARE(m_downloads->count(), 1);
+    QCOMPARE(answerer.handled(), 0);
+    QCOMPARE(filesInHome(), QStringList());
+}
+
+// A held download goes no further than what had come when it was held, however much the
+// server sends meanwhile, and none of it reaches the user's folders; saved, it goes on, and
+// the whole file lands where the user said.
+void TestDownloads::heldDownloadGoesNoFurther()
+{
+    QList<OfferedSave> seen;
+    ModalAnswerer answerer({ saveAs(&seen) });
+    TMDIChild *page = newPage();
+    constexpr int total = 4 << 20;
+    page->navigate(
+        m_server.url(QStringLiteral("invoice?to=/slow%3Ftotal%3D%1&after=300&auto").arg(total)));
+    QTRY_COMPARE_WITH_TIMEOUT(questionPanels(page, QStringLiteral("download")).size(), 1,
+                              engineTimeout);
+    QCOMPARE(answerer.handled(), 0);
+    // What there is of it is kept where the engine keeps what is not yet the user's.
+    const auto kept = [] {
+        QStringList files;
+        QDirIterator it(tempDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files << QStringLiteral("%1 %2").arg(it.fileName()).arg(QFileInfo(file).size());
+        }
+        return files;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(kept(), QStringList { QStringLiteral("slow.bin.download 1024") },
+                              engineTimeout);
+    m_server.finishHeld(QByteArray(total - 1024, 't'));
+    // Ample for a running download of this size from this machine to end.
+    QTest::qWait(1000);
+    QCOMPARE(kept(), QStringList { QStringLiteral("slow.bin.download 1024") });
+    QCOMPARE(stateOf(m_downloads.get()), QStringLiteral("Ждёт вашего ответа в окне страницы"));
+    QCOMPARE(filesInHome(), QStringList());
+
+    QTest::mouseClick(questionButton(questionPanels(page, QStringLiteral("download"))[0],
+                                     QStringLiteral("Сохранить...")),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Готово: 4,0 МБ"),
+                              engineTimeout);
+    QCOMPARE(answerer.handled(), 1);
+    QCOMPARE(readFile(QDir(downloadDir()).filePath(QStringLiteral("slow.bin"))),
+             QByteArray(1024, 's') + QByteArray(total - 1024, 't'));
+    QCOMPARE(filesInHome(), QStringList { QStringLiteral("Downloads/slow.bin") });
+    QCOMPARE(entriesOf(tempDir()), QStringList());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -688,6 +970,68 @@ void TestDownloads::programEndRemovesPartialFile()
     KELVANE_VERIFY_CHILD(run);
     QCOMPARE(stringsOf(run.report[QLatin1String("during")]),
              QStringList { QStringLiteral("slow.bin.download") });
+    QCOMPARE(entriesOf(downloadDir()), QStringList());
+    QCOMPARE(entriesOf(tempDir()), QStringList());
+}
+
+// ---------------------------------------------------------------------------------------
+// Child: the program, with a download waiting in a page window in the background.
+//
+// The program starts as it does, with two page windows; the user types in the address box
+// of the newer one while the page in the other starts a download by itself. The report:
+// "modals", how many modal boxes or dialogs came; "kept", whether the keyboard stayed in
+// the address box, its window the frame's active one; "typed", what the box then held;
+// "home" and "temp", what the home (as filesInHome) and the temporary folder held while the
+// notice waited. The program then ends, the notice still waiting.
+const ChildRole waitingInTheProgramRole("waiting in the program", [](const QJsonObject &) {
+    kelvane::Application app(childArgc(), childArgv());
+    WebServer server;
+    routeDownloads(server);
+    QJsonObject report;
+    {
+        Program program(QByteArray("showcaptions=1\r\n"));
+        if (!program.start())
+            return QJsonObject { { "error", "the frame never became active" } };
+        ModalAnswerer answerer;
+        TMDIChild *back = program.frame().newPageWindow();
+        TMDIChild *front = program.frame().newPageWindow();
+        back->navigate(server.url(QStringLiteral("invoice?name=invoice.pdf&after=1500&auto")));
+        QComboBox *box = addressBox(front);
+        box->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        QWidget *typing = QApplication::focusWidget();
+        if (!QTest::qWaitFor(
+                [&] { return questionPanels(back, QStringLiteral("download")).size() == 1; },
+                engineTimeout))
+            return QJsonObject { { "error", "no notice came" } };
+        for (const char c : QByteArray("abc"))
+            QTest::keyClick(QGuiApplication::focusWindow(), c);
+        report[QLatin1String("modals")] = answerer.handled();
+        report[QLatin1String("kept")] = QApplication::focusWidget() == typing
+            && program.frame().clientArea()->activeSubWindow() == front;
+        report[QLatin1String("typed")] = box->currentText();
+        report[QLatin1String("home")] = QJsonArray::fromStringList(filesInHome());
+        report[QLatin1String("temp")] = QJsonArray::fromStringList(entriesOf(tempDir()));
+        // The windows go as at the end of main(), then the application object.
+    }
+    return report;
+});
+
+// In the program, the page window the user types in keeps the keyboard while the page in
+// the other one starts a download by itself; the program ending with it still waiting
+// leaves nothing of it on disk.
+void TestDownloads::waitingDownloadInTheProgram()
+{
+    const ChildRun run = waitingInTheProgramRole.run();
+    KELVANE_VERIFY_CHILD(run);
+    QCOMPARE(run.report[QLatin1String("modals")].toInt(), 0);
+    QVERIFY(run.report[QLatin1String("kept")].toBool());
+    QCOMPARE(run.report[QLatin1String("typed")].toString(), QStringLiteral("abc"));
+    QCOMPARE(stringsOf(run.report[QLatin1String("home")]), QStringList());
+    // What there was of it was held among the temporary files (beside the program's own
+    // current folder).
+    const QStringList temp = stringsOf(run.report[QLatin1String("temp")]);
+    QCOMPARE(temp.filter(QRegularExpression(QStringLiteral("^kelvane-download-"))).size(), 1);
     QCOMPARE(entriesOf(downloadDir()), QStringList());
     QCOMPARE(entriesOf(tempDir()), QStringList());
 }

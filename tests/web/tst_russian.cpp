@@ -320,7 +320,8 @@ void TestRussian::ourEntriesCallTheCommands()
                     [&] {
                         called << QStringLiteral("pdf");
                         QVERIFY(!QApplication::activePopupWidget());
-                    } },
+                    },
+                    {} },
                   nullptr);
     QSignalSpy loaded(browser.page(), &QWebEnginePage::loadFinished);
     browser.Navigate(m_server->url(QStringLiteral("menu")));

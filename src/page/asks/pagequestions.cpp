@@ -246,6 +246,7 @@ QuestionPanel *PageQuestions::add(const Question &question,
     auto *panel = new QuestionPanel(question, std::move(done), this);
     panel->id = ++m_lastId;
     panel->holds = holds;
+    panel->takesFocus = question.takesFocus;
     panel->finished = [this](QuestionPanel *p, const Answer &answer) { finish(p, answer); };
     panel->installEventFilter(this);
     panel->hide();
@@ -270,6 +271,7 @@ QuestionPanel *PageQuestions::add(const Question &question,
 void PageQuestions::showFront(bool takeFocus)
 {
     QuestionPanel *front = m_panels.constFirst();
+    takeFocus = takeFocus && front->takesFocus;
     if (takeFocus && !m_returnFocus) {
         QWidget *focus = QApplication::focusWidget();
         if (!isAncestorOf(focus))

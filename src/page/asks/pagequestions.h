@@ -35,6 +35,9 @@ struct Question
     int cancel = -1; // the button Escape and closing the window choose; -1: the last one
     QList<Field> fields;
     QString check; // a check box under the text, unticked, unless empty
+    // Whether it takes the keyboard when its window holds it; a notice of what the page did
+    // by itself leaves the keyboard where the user was typing.
+    bool takesFocus = true;
 };
 
 struct Answer

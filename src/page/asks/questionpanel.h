@@ -41,6 +41,8 @@ public:
     int id = 0;
     // Its asker waits on it in a local event loop.
     bool holds = false;
+    // Whether it takes the focus when it comes to the front (Question::takesFocus).
+    bool takesFocus = true;
     std::function<void(QuestionPanel *, const Answer &)> finished;
 
 protected:

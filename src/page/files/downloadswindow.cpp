@@ -3,6 +3,7 @@
 #include "browser/browser.h"
 #include "browser/downloadrouter.h"
 #include "core/downloadname.h"
+#include "page/files/helddownload.h"
 #include "ui/fonts.h"
 
 #include <QDir>
@@ -73,25 +74,64 @@ class DownloadRow : public QWidget
 public:
     DownloadRow(Download *download, QWidget *parent) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("DownloadRow"));
+        build();
         m_target = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
         // What is there already was left by someone else, and stays.
         m_leftovers = existing(partialDownloadNames(m_target));
+        showName();
+        follow(download);
+        if (Browser *browser = Browser::instance())
+            connect(browser->downloadRouter(), &DownloadRouter::restarted, this,
+                    [this](Download *previous, Download *now) {
+                        if (previous == m_download)
+                            follow(now);
+                    });
+    }
 
+    // A held download keeps what it has of the file where the user does not see it, and
+    // takes it away itself.
+    DownloadRow(HeldDownload *held, QWidget *parent) : QWidget(parent), m_held(held)
+    {
+        build();
+        connect(held, &HeldDownload::changed, this, &DownloadRow::updateHeld);
+        updateHeld();
+    }
+
+    // At the end of the program: a download still running stops, and what it wrote goes.
+    void endWithProgram()
+    {
+        if (m_held) {
+            disconnect(m_held, nullptr, this, nullptr);
+            m_held->refuse();
+            return;
+        }
+        if (!m_download)
+            return;
+        Download *download = m_download;
+        disconnect(download, nullptr, this, nullptr);
+        m_download = nullptr;
+        if (download->state() == Download::DownloadInProgress) {
+            download->cancel();
+            removePartial();
+        }
+    }
+
+private:
+    void build()
+    {
+        setObjectName(QStringLiteral("DownloadRow"));
         auto *grid = new QGridLayout(this);
         grid->setContentsMargins(6, 4, 6, 4);
         m_name = new QLabel(this);
         m_name->setObjectName(QStringLiteral("DownloadName"));
         m_name->setTextFormat(Qt::PlainText);
-        // A long name is shortened in the middle; the whole path is its tip.
-        const QString name = QFileInfo(m_target).fileName();
-        m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, 320));
-        m_name->setToolTip(QDir::toNativeSeparators(m_target));
         grid->addWidget(m_name, 0, 0);
         m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
         m_cancel->setObjectName(QStringLiteral("DownloadCancel"));
         connect(m_cancel, &QPushButton::clicked, this, [this] {
-            if (m_download)
+            if (m_held)
+                m_held->refuse();
+            else if (m_download)
                 m_download->cancel();
         });
         grid->addWidget(m_cancel, 0, 1, 2, 1);
@@ -105,31 +145,16 @@ public:
         m_state->setTextFormat(Qt::PlainText);
         grid->addWidget(m_state, 2, 0, 1, 2);
         grid->setColumnStretch(0, 1);
-
-        follow(download);
-        if (Browser *browser = Browser::instance())
-            connect(browser->downloadRouter(), &DownloadRouter::restarted, this,
-                    [this](Download *previous, Download *now) {
-                        if (previous == m_download)
-                            follow(now);
-                    });
     }
 
-    // At the end of the program: a download still running stops, and what it wrote goes.
-    void endWithProgram()
+    void showName()
     {
-        if (!m_download)
-            return;
-        Download *download = m_download;
-        disconnect(download, nullptr, this, nullptr);
-        m_download = nullptr;
-        if (download->state() == Download::DownloadInProgress) {
-            download->cancel();
-            removePartial();
-        }
+        // A long name is shortened in the middle; the whole path is its tip.
+        const QString name = QFileInfo(m_target).fileName();
+        m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, 320));
+        m_name->setToolTip(QDir::toNativeSeparators(m_target));
     }
 
-private:
     void follow(Download *download)
     {
         if (m_download)
@@ -145,9 +170,71 @@ private:
     {
         if (!m_download)
             return;
-        const qint64 received = m_download->receivedBytes();
-        const qint64 total = m_download->totalBytes();
-        switch (m_download->state()) {
+        if (show(m_download, m_download->state()))
+            return;
+        if (m_download->state() == Download::DownloadCancelled
+            || m_download->state() == Download::DownloadInterrupted)
+            // The engine keeps what it has of a download that failed for a resume that
+            // nothing here offers.
+            removePartial();
+        m_cancel->hide();
+        disconnect(m_download, nullptr, this, nullptr);
+    }
+
+    void updateHeld()
+    {
+        if (!m_held)
+            return;
+        using State = HeldDownload::State;
+        const State state = m_held->state();
+        Download *download = m_held->download();
+        if (state == State::Waiting) {
+            m_target = m_held->offeredName();
+            showName();
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(0);
+            m_state->setText(QStringLiteral("Ждёт вашего ответа в окне страницы"));
+            return;
+        }
+        if (m_target != m_held->target()) {
+            m_target = m_held->target();
+            showName();
+        }
+        switch (state) {
+        case State::Waiting:
+        case State::Saving:
+            if (!download || show(download, download->state()))
+                return;
+            break;
+        case State::Moving:
+            // Whole, it has only to be put in its place: there is nothing left to cancel.
+            show(download, Download::DownloadInProgress);
+            m_cancel->hide();
+            return;
+        case State::Saved:
+            show(download, Download::DownloadCompleted);
+            break;
+        case State::MoveFailed:
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(0);
+            m_state->setText(QStringLiteral("Ошибка: ") + downloadFailureText(m_held->failure()));
+            break;
+        case State::Refused:
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(0);
+            m_state->setText(QStringLiteral("Отменено"));
+            break;
+        }
+        m_cancel->hide();
+        disconnect(m_held, nullptr, this, nullptr);
+    }
+
+    // Shows how the download stands as state says; true while it runs.
+    bool show(Download *download, Download::DownloadState state)
+    {
+        const qint64 received = download ? download->receivedBytes() : 0;
+        const qint64 total = download ? download->totalBytes() : -1;
+        switch (state) {
         case Download::DownloadRequested:
         case Download::DownloadInProgress:
             if (total > 0) {
@@ -160,7 +247,7 @@ private:
                 m_progress->setRange(0, 0);
                 m_state->setText(QStringLiteral("Загружается: ") + downloadSizeText(received));
             }
-            return;
+            return true;
         case Download::DownloadCompleted:
             m_progress->setRange(0, 1000);
             m_progress->setValue(1000);
@@ -170,19 +257,15 @@ private:
             m_progress->setRange(0, 1000);
             m_progress->setValue(0);
             m_state->setText(QStringLiteral("Отменено"));
-            removePartial();
             break;
         case Download::DownloadInterrupted:
             m_progress->setRange(0, 1000);
             m_progress->setValue(0);
             m_state->setText(QStringLiteral("Ошибка: ")
-                             + downloadFailureText(int(m_download->interruptReason())));
-            // The engine keeps what it has for a resume that nothing here offers.
-            removePartial();
+                             + downloadFailureText(int(download->interruptReason())));
             break;
         }
-        m_cancel->hide();
-        disconnect(m_download, nullptr, this, nullptr);
+        return false;
     }
 
     void removePartial()
@@ -194,6 +277,7 @@ private:
     }
 
     QPointer<Download> m_download;
+    QPointer<HeldDownload> m_held;
     QString m_target;
     QStringList m_leftovers;
     QLabel *m_name = nullptr;
@@ -233,11 +317,31 @@ DownloadsWindow::~DownloadsWindow()
 
 void DownloadsWindow::add(QWebEngineDownloadRequest *download)
 {
-    auto *row = new DownloadRow(download, m_rows->parentWidget());
-    m_rows->insertWidget(m_rows->count() - 1, row);
-    m_list.append(row);
+    addRow(new DownloadRow(download, m_rows->parentWidget()));
     show();
     raise();
+}
+
+void DownloadsWindow::addHeld(HeldDownload *held)
+{
+    addRow(new DownloadRow(held, m_rows->parentWidget()));
+    // A page's own download does not bring the window up over what the user works in
+    // (where the window system would have it take the keyboard all the same); once saved,
+    // it is the user's, and shows as theirs do.
+    QPointer<HeldDownload> guard(held);
+    connect(held, &HeldDownload::changed, this, [this, guard] {
+        if (!guard || guard->state() != HeldDownload::State::Saving)
+            return;
+        disconnect(guard, nullptr, this, nullptr);
+        show();
+        raise();
+    });
+}
+
+void DownloadsWindow::addRow(DownloadRow *row)
+{
+    m_rows->insertWidget(m_rows->count() - 1, row);
+    m_list.append(row);
 }
 
 } // namespace kelvane

@@ -10,9 +10,10 @@ class QWebEngineDownloadRequest;
 namespace kelvane {
 
 class DownloadRow;
+class HeldDownload;
 
 // The program's downloads, a row each: the file's name, a bar with what has come of
-// what is to come, how it stands, and "Отмена" while it runs. One tool window for the
+// what is to come, how it stands, and "Отмена" while it runs or waits. One tool window for the
 // whole run, never modal, so that a download goes on, and is seen, after the page window
 // that started it has closed. A download cancelled or failed leaves no part of its file
 // behind; nor does one still running when the window goes at the end of the program: it
@@ -27,9 +28,14 @@ public:
 
     // An accepted download gets a row of its own, and the window shows.
     void add(QWebEngineDownloadRequest *download);
+    // So does a held one, as waiting for the user's answer, and then as it goes; the window
+    // shows once the user has saved it.
+    void addHeld(HeldDownload *held);
     int count() const { return int(m_list.size()); }
 
 private:
+    void addRow(DownloadRow *row);
+
     QVBoxLayout *m_rows = nullptr;
     QList<DownloadRow *> m_list;
 };

@@ -20,14 +20,16 @@ QString downloadFolder()
     return QDir::homePath();
 }
 
-bool askWhereToSave(QWebEngineDownloadRequest *download, QWidget *parent)
+QString suggestedName(const QWebEngineDownloadRequest *download)
 {
-    QPointer<QWebEngineDownloadRequest> guard(download);
+    return download->suggestedFileName().isEmpty() ? download->downloadFileName()
+                                                   : download->suggestedFileName();
+}
+
+std::optional<QString> chooseSaveTarget(const QString &suggested, QWidget *parent)
+{
     // The engine's own choice of folder and name follows what the page suggested, "../"
     // and all; only the suggestion's last component is offered, made safe.
-    const QString suggested = download->suggestedFileName().isEmpty()
-        ? download->downloadFileName()
-        : download->suggestedFileName();
     // The widget dialog asks before it replaces a file (no DontConfirmOverwrite).
     QFileDialog dialog(parent, QStringLiteral("Сохранить"));
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
@@ -36,14 +38,22 @@ bool askWhereToSave(QWebEngineDownloadRequest *download, QWidget *parent)
     closeCompletionsWith(&dialog);
     dialog.setDirectory(downloadFolder());
     dialog.selectFile(downloadFileName(suggested));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+bool askWhereToSave(QWebEngineDownloadRequest *download, QWidget *parent)
+{
+    QPointer<QWebEngineDownloadRequest> guard(download);
+    const std::optional<QString> chosen = chooseSaveTarget(suggestedName(download), parent);
     if (!guard)
         return false;
     if (!chosen) {
         download->cancel();
         return false;
     }
-    const QFileInfo target(dialog.selectedFiles().constFirst());
+    const QFileInfo target(*chosen);
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();

@@ -52,6 +52,10 @@ QMenu *PageMenu::createMenu(const QWebEngineContextMenuRequest &request)
     // when it closes.
     QMenu *menu = m_browser->view()->createStandardContextMenu();
     menu->setSeparatorsCollapsible(true);
+    connect(menu, &QMenu::triggered, this, [this] {
+        if (m_commands.chosen)
+            m_commands.chosen();
+    });
     WebPage *page = m_browser->page();
     for (const QWebEnginePage::WebAction action : unfitting)
         menu->removeAction(page->action(action));

@@ -22,6 +22,8 @@ public:
     {
         std::function<void()> print;
         std::function<void()> saveAsPdf;
+        // The user chose an entry: what it starts (a link saved, the page saved) is theirs.
+        std::function<void()> chosen;
     };
 
     PageMenu(TWebBrowser *browser, Commands commands, QObject *parent);

@@ -15,6 +15,7 @@
 #include "page/files/pagedownloads.h"
 #include "page/files/pageprinter.h"
 #include "page/window/drawinghold.h"
+#include "page/window/pageinput.h"
 #include "page/window/pagekeys.h"
 #include "page/window/pagemenu.h"
 #include "page/window/pagezoom.h"
@@ -23,7 +24,9 @@
 #include "ui/handlers.h"
 #include "ui/icons.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -261,8 +264,11 @@ void TMDIChild::attachToPage()
     // What the page asks beyond loading is answered in this window, by its parts.
     new PageDialogs(WebBrowser1->page(), m_questions, this);
     m_printer = new PagePrinter(WebBrowser1, m_questions, this);
+    m_downloads = new PageDownloads(WebBrowser1, m_questions, m_context.downloads, this);
     new PageMenu(WebBrowser1,
-                 { [this] { m_printer->print(); }, [this] { m_printer->saveAsPdf(); } }, this);
+                 { [this] { m_printer->print(); }, [this] { m_printer->saveAsPdf(); },
+                   [this] { m_downloads->userActs(); } },
+                 this);
     auto *requests = new PageRequests(WebBrowser1, m_questions, this);
     if (m_context.newPageWindow) {
         requests->setWindowOpener(reportFailures([this](const QUrl &url) {
@@ -270,7 +276,8 @@ void TMDIChild::attachToPage()
                 child->navigate(addressFromUrl(url));
         }));
     }
-    m_downloads = new PageDownloads(WebBrowser1, m_questions, m_context.downloads, this);
+    new PageInput(
+        WebBrowser1->view(), [this] { m_downloads->userActs(); }, this);
     // The page has each key first (PageKeys); the window's keys act on what it leaves alone.
     new PageKeys(WebBrowser1->view(), this);
     m_zoom = new PageZoom(WebBrowser1, this);
@@ -345,6 +352,15 @@ void TMDIChild::createKeys()
     }
     m_keys = new WindowKeys(this, { WebBrowser1, ComboBox1 }, commands,
                             [this] { return m_fullScreen || WebBrowser1->loading(); });
+    // The window's own close key is the platform's: Ctrl+W alone on an X11 desktop, both
+    // elsewhere. Ctrl+F4 and Ctrl+W close it on every desktop, as they close a tab in
+    // mainstream browsers.
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction *action : systemMenu()->actions()) {
+        if (!platformClose.isEmpty() && action->shortcuts() == platformClose)
+            action->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_F4),
+                                   QKeySequence(Qt::CTRL | Qt::Key_W) });
+    }
 }
 
 void TMDIChild::setFullScreenPage(bool on)

@@ -129,7 +129,7 @@ void TMDIChild::showStartStatus(const QString &text)
 
 void TMDIChild::userNavigates()
 {
-    // Its next download is a first one again.
+    // Its next download is a first one again, and what it loads is the user's.
     if (m_downloads)
         m_downloads->userNavigates();
 }
@@ -157,11 +157,15 @@ void TMDIChild::ToolButton3Click()
     if (m_printer && m_printer->printing())
         return;
     WebBrowser1->Stop();
+    if (m_downloads)
+        m_downloads->userStops();
 }
 
 void TMDIChild::ToolButton4Click()
 {
     WebBrowser1->Refresh();
+    if (m_downloads)
+        m_downloads->userReloads();
 }
 
 void TMDIChild::ToolButton5Click()
