@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -86,6 +87,10 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     m_statusPanel->setMinimumWidth(50);
     StatusBar1->addWidget(m_statusPanel, 1);
     layout->addWidget(StatusBar1);
+    m_statusPaced = new QTimer(this);
+    m_statusPaced->setSingleShot(true);
+    m_statusPaced->setInterval(statusInterval);
+    connect(m_statusPaced, &QTimer::timeout, this, &TMDIChild::statusPaceEnded);
 
     setWidget(body);
     resize(701, 359);

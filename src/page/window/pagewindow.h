@@ -7,6 +7,7 @@
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TMDIChild;
@@ -97,6 +98,7 @@ private:
     void showNavigationStatus(const QString &text);
     // The status of a navigation start, shown as the window is next drawn.
     void showStartStatus(const QString &text);
+    void statusPaceEnded();
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
     void WebBrowser1LinkHovered(const QString &url);
@@ -113,6 +115,12 @@ private:
     // The status text, and the link under the pointer that the status bar shows over it.
     QString m_status;
     QString m_link;
+    // The panel takes a navigation start's text at most this often (ms): each new text has
+    // the whole frame drawn again, and a page may start hundreds of navigations a second.
+    static constexpr int statusInterval = 250;
+    // Paces the panel's texts of navigation starts; m_statusDue while one waits for it.
+    QTimer *m_statusPaced = nullptr;
+    bool m_statusDue = false;
     // How many more frame addresses the page may add to the history by itself, and
     // whether that is renewed as the page the user has asked for is shown.
     int m_framesLeft = 0;

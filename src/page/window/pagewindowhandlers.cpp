@@ -103,6 +103,7 @@ QString TMDIChild::statusText() const
 void TMDIChild::setStatusText(const QString &text)
 {
     m_status = text;
+    m_statusDue = false;
     m_drawing->dropText();
     if (m_link.isEmpty())
         m_statusPanel->setText(text);
@@ -118,13 +119,24 @@ void TMDIChild::showNavigationStatus(const QString &text)
 
 void TMDIChild::showStartStatus(const QString &text)
 {
-    // A page can start hundreds of navigations between two drawings of the window: the
-    // panel takes the last one once, as it is drawn.
+    // The panel takes the latest one at most every statusInterval, as the window is next
+    // drawn; the status text itself is the latest at once.
     m_status = text;
     if (!m_link.isEmpty())
         return;
+    if (m_statusPaced->isActive()) {
+        m_statusDue = true;
+        return;
+    }
+    m_statusPaced->start();
     m_drawing->hold(StatusBar1);
     m_drawing->holdText(m_statusPanel, text);
+}
+
+void TMDIChild::statusPaceEnded()
+{
+    if (std::exchange(m_statusDue, false) && m_link.isEmpty())
+        showStartStatus(m_status);
 }
 
 void TMDIChild::userNavigates()
@@ -370,8 +382,10 @@ void TMDIChild::WebBrowser1LinkHovered(const QString &url)
     // Shown as the address box would show it, over the status text until the pointer
     // leaves the link; the status text meanwhile goes on as ever, and is shown again then.
     m_link = url.isEmpty() ? QString() : shownAddress(withoutUserInfo(url));
-    if (!m_link.isEmpty())
+    if (!m_link.isEmpty()) {
+        m_statusDue = false;
         m_drawing->dropText();
+    }
     m_drawing->hold(StatusBar1);
     m_statusPanel->setText(m_link.isEmpty() ? m_status : m_link);
 }
