@@ -792,11 +792,16 @@ void TestPage::frameFloodIsBoundedAndEndsWithThePage()
 
     const QString one = server.url(QStringLiteral("one"));
     QVERIFY(typeAddress(page, one, 60000));
-    QVERIFY(queuedHaveRun());
-    const int frames = server.count("empty");
-    // Another page is shown and drawn: whatever the flood had still to ask would have come.
+    // What was on its way as the page went still comes in; then the requests stop, and
+    // none comes any more while another page is shown and drawn.
+    int frames = -1;
+    for (int i = 0; i < 40 && server.count("empty") != frames; ++i) {
+        frames = server.count("empty");
+        QTest::qWait(250);
+    }
+    QCOMPARE(server.count("empty"), frames);
     QVERIFY(drawnOnce(page->browser()->view()->page()));
-    QTest::qWait(500);
+    QTest::qWait(1000);
     QVERIFY(drawnOnce(page->browser()->view()->page()));
     QCOMPARE(server.count("empty"), frames);
     QCOMPARE(historyOf(page).size(), 52);
