@@ -26,6 +26,24 @@ namespace {
 QByteArray emptyDir;
 QByteArray startDir;
 
+// A character a caption must not show as itself: it would turn the text around it, break
+// it into lines, or be invisible.
+bool movesOrBreaks(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 struct InEmptyDir
 {
     InEmptyDir() { FUZZ_CHECK(::chdir(emptyDir.constData()) == 0); }
@@ -51,7 +69,10 @@ void checkRoundTrip(const QUrl &url)
     const QString address = kelvane::addressFromUrl(url);
     const QString shown = kelvane::shownAddress(address);
     FUZZ_CHECK(shown.size() <= 2049);
-    FUZZ_CHECK(shown == address || address.startsWith(shown.chopped(1)));
+    FUZZ_CHECK(!movesOrBreaks(shown));
+    // Where there is nothing to escape, the caption shows the address or its start.
+    if (!movesOrBreaks(address))
+        FUZZ_CHECK(shown == address || address.startsWith(shown.chopped(1)));
     if (!typedBack(url))
         return;
     // No user name or password is shown, and cleaning the address finds none.
