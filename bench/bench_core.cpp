@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 using kelvane::LineList;
 
@@ -180,6 +181,46 @@ void BM_ValueOfMiss(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * list.count());
 }
 BENCHMARK(BM_ValueOfMiss)->Unit(benchmark::kMicrosecond);
+
+// The history as a page window keeps it: an address added after every equal one has gone.
+// "new" adds an address the list does not hold (and takes it out again, from the end);
+// "revisited" adds the oldest one again, which goes from the front to the end.
+LineList *historyOf(int lines)
+{
+    auto *list = new LineList;
+    for (int i = 0; i < lines; ++i)
+        list->add("http://127.0.0.1:8002/204?" + QByteArray::number(i));
+    return list;
+}
+
+void BM_AddReplacingNew(benchmark::State &state)
+{
+    std::unique_ptr<LineList> list(historyOf(int(state.range(0))));
+    const QByteArray address = "http://127.0.0.1:8002/204?new";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(list->addReplacing(address));
+        list->remove(list->count() - 1);
+    }
+}
+BENCHMARK(BM_AddReplacingNew)
+    ->ArgName("lines")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_AddReplacingRevisited(benchmark::State &state)
+{
+    std::unique_ptr<LineList> list(historyOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list->addReplacing(QByteArray(list->get(0))));
+}
+BENCHMARK(BM_AddReplacingRevisited)
+    ->ArgName("lines")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -5,9 +5,13 @@
 #include "core/address.h"
 #include "core/failure.h"
 
+#include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
+
+#include <utility>
 
 using namespace kelvane;
 
@@ -37,22 +41,40 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
     // The engine's own menu offers tabs and tools this program lacks: its owner shows one.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &TWebBrowser::contextMenuRequested);
-    connect(m_page, &WebPage::navigationStarting, this, [this](const QUrl &url, bool isMainFrame) {
-        reportStart(url, isMainFrame, Heard::Asked);
-    });
+    connect(m_page, &WebPage::navigationStarting, this,
+            [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+                reportStart(url, isMainFrame, Heard::Asked, startedByUser(url, type, isMainFrame));
+            });
     connect(m_page, &WebPage::downloadRequested, this, &TWebBrowser::downloadRequested);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) {
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
-                if (isEmptyPage(info.url()))
-                    reportStart(info.url(), true, Heard::Loading);
+                m_loading = true;
+                if (isEmptyPage(info.url())) {
+                    // Whoever leads there, the engine asks nothing: the user's command, or
+                    // a click on a link to it, is the user's start.
+                    bool byUser = std::exchange(m_commanded, std::nullopt).has_value();
+                    if (!m_clicked.isEmpty() && m_clicked == info.url()) {
+                        m_clicked.clear();
+                        byUser = true;
+                    }
+                    reportStart(info.url(), true, Heard::Loading, byUser);
+                }
                 Q_EMIT DownloadBegin();
             });
+    connect(m_page, &QWebEnginePage::urlChanged, this, &TWebBrowser::urlChanged);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
+        m_loading = false;
         Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         Q_EMIT DownloadComplete();
     });
+    connect(m_page, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+        m_hovered = QUrl(url);
+        Q_EMIT linkHovered(url.isEmpty() ? QString() : addressFromUrl(m_hovered));
+    });
+    m_view->installEventFilter(this);
+    followSurface();
     connect(m_page, &QWebEnginePage::loadStarted, this, &TWebBrowser::loadingChanged);
     connect(m_page, &QWebEnginePage::loadFinished, this, &TWebBrowser::loadingChanged);
 }
@@ -92,7 +114,69 @@ bool TWebBrowser::loading() const
     return m_page && m_page->isLoading();
 }
 
-void TWebBrowser::reportStart(const QUrl &url, bool topFrame, Heard heard)
+bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        // The view sets its new surface as its focus proxy only after taking it in.
+        if (event->type() == QEvent::ChildAdded)
+            QMetaObject::invokeMethod(this, &TWebBrowser::followSurface, Qt::QueuedConnection);
+        return false;
+    }
+    // A click follows the link under the pointer, if any: that navigation is the user's.
+    if (watched == m_surface && event->type() == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::MiddleButton)
+            m_clicked = m_hovered;
+    }
+    return false;
+}
+
+void TWebBrowser::followSurface()
+{
+    QWidget *now = m_view ? m_view->focusProxy() : nullptr;
+    if (now == m_surface)
+        return;
+    if (m_surface)
+        m_surface->removeEventFilter(this);
+    m_surface = now;
+    if (now)
+        now->installEventFilter(this);
+}
+
+bool TWebBrowser::startedByUser(const QUrl &url, QWebEnginePage::NavigationType type, bool topFrame)
+{
+    // Only a load the program starts itself is typed.
+    if (type == QWebEnginePage::NavigationTypeTyped)
+        return true;
+    if (topFrame && m_commanded) {
+        if (std::exchange(m_commanded, std::nullopt) == type)
+            return true;
+    }
+    // The engine calls a script's navigation a link's too: the link the user clicked tells.
+    if (type == QWebEnginePage::NavigationTypeLinkClicked && !m_clicked.isEmpty()
+        && url == m_clicked) {
+        m_clicked.clear();
+        return true;
+    }
+    return false;
+}
+
+void TWebBrowser::urlChanged()
+{
+    // The engine shows the address of a load it was asked for, or of a new window's first
+    // one, before anything has come; the page's history holds what the page has shown.
+    // Only where the two agree is the address the document's.
+    if (!m_loading)
+        return;
+    const QUrl shown = m_page->url();
+    const QWebEngineHistoryItem current = m_page->history()->currentItem();
+    if (shown != (current.isValid() ? current.url() : QUrl()))
+        return;
+    // A new window holds the empty page until something comes.
+    Q_EMIT documentShown(shown.isEmpty() ? QStringLiteral("about:blank") : addressFromUrl(shown));
+}
+
+void TWebBrowser::reportStart(const QUrl &url, bool topFrame, Heard heard, bool byUser)
 {
     // The engine asks nothing before it shows an empty page, whether Back, a link or a
     // script leads there: its start is reported as the load begins, unless Navigate or
@@ -106,7 +190,7 @@ void TWebBrowser::reportStart(const QUrl &url, bool topFrame, Heard heard)
     } else if (topFrame && isEmptyPage(url)) {
         m_reportedBlank = url;
     }
-    Q_EMIT BeforeNavigate2(addressFromUrl(url), topFrame);
+    Q_EMIT BeforeNavigate2(addressFromUrl(url), topFrame, byUser);
 }
 
 void TWebBrowser::Navigate(const QString &address)
@@ -119,39 +203,48 @@ void TWebBrowser::Navigate(const QString &address)
     // The engine asks nothing before it shows an empty page, so its start is reported here.
     // A load not yet started gives way to this one, and so does its report.
     m_reportedBlank.clear();
+    m_commanded.reset();
     if (isEmptyPage(url))
-        reportStart(url, true, Heard::Asked);
+        reportStart(url, true, Heard::Asked, true);
     // Such a file is reported as any start is, so the window shows its name, but the
     // engine never gets to open it.
     if (opensForever(url)) {
-        reportStart(url, true, Heard::Asked);
+        reportStart(url, true, Heard::Asked, true);
         Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         return;
     }
     m_view->load(url);
 }
 
-void TWebBrowser::act(void (QWebEngineView::*command)())
+void TWebBrowser::act(void (QWebEngineView::*command)(),
+                      std::optional<QWebEnginePage::NavigationType> starts)
 {
     if (!m_view)
         return;
     m_reportedBlank.clear();
+    m_commanded = starts;
     (m_view->*command)();
 }
 
 void TWebBrowser::GoBack()
 {
-    act(&QWebEngineView::back);
+    if (m_view && m_view->history()->canGoBack())
+        act(&QWebEngineView::back, QWebEnginePage::NavigationTypeBackForward);
+    else
+        act(&QWebEngineView::back);
 }
 
 void TWebBrowser::GoForward()
 {
-    act(&QWebEngineView::forward);
+    if (m_view && m_view->history()->canGoForward())
+        act(&QWebEngineView::forward, QWebEnginePage::NavigationTypeBackForward);
+    else
+        act(&QWebEngineView::forward);
 }
 
 void TWebBrowser::Refresh()
 {
-    act(&QWebEngineView::reload);
+    act(&QWebEngineView::reload, QWebEnginePage::NavigationTypeReload);
 }
 
 void TWebBrowser::Stop()

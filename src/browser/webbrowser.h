@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QWebEngineDownloadRequest;
 class QWebEngineView;
@@ -15,9 +18,10 @@ class WebPage;
 }
 
 // The browser control of a page window: a thin layer over Qt WebEngine with the five
-// operations and the notifications of a navigation (BeforeNavigate2, NavigateComplete2,
-// DownloadBegin, DownloadComplete), whether the page is loading, and the two requests the
-// window itself answers (a download, the page's menu). It never calls its owner; it only
+// operations and the notifications of a navigation (BeforeNavigate2, documentShown,
+// NavigateComplete2, DownloadBegin, DownloadComplete), whether the page is loading, the
+// link under the pointer, and the two requests the window itself answers (a download,
+// the page's menu). It never calls its owner; it only
 // emits signals. What a page asks beyond that (its keys, zoom, find, printing, dialogs,
 // permissions) is answered by the page window's parts, each attached to page() and
 // view() itself.
@@ -50,8 +54,14 @@ public:
     void setNewWindowFactory(NewWindowFactory factory);
 
 Q_SIGNALS:
-    // A navigation is about to start; topFrame is false for a frame inside the page.
-    void BeforeNavigate2(const QString &url, bool topFrame);
+    // A navigation is about to start; topFrame is false for a frame inside the page. byUser
+    // is false for one the page starts by itself (a script, a refresh, a timer, a form it
+    // sends, the first address of a window it opened): the user's own are an address given,
+    // a command, and a click on a link to that very address.
+    void BeforeNavigate2(const QString &url, bool topFrame, bool byUser = true);
+    // The page shows a new document, from this address: a load of the page has committed
+    // it. Sent before the load's NavigateComplete2.
+    void documentShown(const QString &url);
     // The page's navigation has ended, with the address of what the page shows now:
     // the old page's when nothing new was shown (a download, an empty answer, a
     // refusal, a stop), the last one's after a server's redirect. Sent before
@@ -68,6 +78,11 @@ Q_SIGNALS:
     // view; what it is about is the view's lastContextMenuRequest(). No menu is shown unless
     // a receiver shows one.
     void contextMenuRequested(const QPoint &position);
+    // The pointer is over a link to this address; empty once it has left the link.
+    void linkHovered(const QString &url);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // How the start of a navigation is heard of.
@@ -76,13 +91,30 @@ private:
         Loading, // as an empty page begins to load, which the engine asks nothing before
     };
     // Every BeforeNavigate2 is sent from here.
-    void reportStart(const QUrl &url, bool topFrame, Heard heard);
-    // Runs a command of the view's, the empty page's report given up.
-    void act(void (QWebEngineView::*command)());
+    void reportStart(const QUrl &url, bool topFrame, Heard heard, bool byUser);
+    // Whether the user started this navigation, which the engine asks about.
+    bool startedByUser(const QUrl &url, QWebEnginePage::NavigationType type, bool topFrame);
+    // Runs a command of the view's, the empty page's report given up; the navigation it
+    // starts, if any, is of that kind.
+    void act(void (QWebEngineView::*command)(),
+             std::optional<QWebEnginePage::NavigationType> starts = std::nullopt);
+    // The page's address has changed: the document it shows, when a load has committed one.
+    void urlChanged();
+    // The clicks are seen on the view's surface, which the engine makes anew for a new
+    // render process.
+    void followSurface();
 
     QWebEngineView *m_view = nullptr;
     kelvane::WebPage *m_page = nullptr;
     // The empty page whose start is reported already, until the engine starts it
     // or another command takes its place.
     QUrl m_reportedBlank;
+    // The kind of navigation the user's last command starts, until the page's next one.
+    std::optional<QWebEnginePage::NavigationType> m_commanded;
+    // The link under the pointer, and the one it was on when the user last clicked, until
+    // the navigation to it starts.
+    QUrl m_hovered;
+    QUrl m_clicked;
+    QPointer<QWidget> m_surface;
+    bool m_loading = false;
 };

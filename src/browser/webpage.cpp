@@ -102,7 +102,7 @@ bool WebPage::acceptNavigationRequest(const QUrl &asked, NavigationType type, bo
     if (isMainFrame)
         m_shownSinceStart = false;
     if (!serverRedirect)
-        Q_EMIT navigationStarting(url, isMainFrame);
+        Q_EMIT navigationStarting(url, type, isMainFrame);
     // Only a file that would never open is refused.
     return !opensForever(url);
 }

@@ -36,7 +36,7 @@ public:
 Q_SIGNALS:
     // Any frame is about to navigate; sent from inside the engine's call. A server's
     // redirect is part of the navigation it answers and is not sent.
-    void navigationStarting(const QUrl &url, bool isMainFrame);
+    void navigationStarting(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
     // A download this page started. The engine drops it unless a receiver
     // accepts or cancels it before the signal returns.
     void downloadRequested(QWebEngineDownloadRequest *download);

@@ -12,6 +12,21 @@
 
 namespace kelvane {
 
+namespace {
+
+// The same for lines equal ignoring case: a hash of the folded characters (FNV-1a).
+size_t keyOf(QByteArrayView line)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const char c : line) {
+        h ^= codepage::fold(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return size_t(h);
+}
+
+} // namespace
+
 LineList::LineList(Order order, QObject *parent) : QAbstractListModel(parent), m_order(order)
 {
     if (isSorted()) {
@@ -85,7 +100,51 @@ void LineList::load(const QString &fileName)
         sortLoaded(lines);
     beginResetModel();
     m_lines = std::move(lines);
+    m_indexed = false;
+    m_serials.clear();
+    m_index.clear();
     endResetModel();
+}
+
+void LineList::buildIndex() const
+{
+    if (m_indexed)
+        return;
+    m_serials.resize(m_lines.size());
+    m_index.clear();
+    m_index.reserve(m_lines.size());
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        m_serials[i] = m_nextSerial++;
+        m_index.insert(keyOf(m_lines[i]), m_serials[i]);
+    }
+    m_indexed = true;
+}
+
+QList<qsizetype> LineList::equalLines(QByteArrayView text) const
+{
+    buildIndex();
+    QList<qsizetype> found;
+    const size_t key = keyOf(text);
+    auto it = m_index.constFind(key);
+    if (it == m_index.cend())
+        return found;
+    if (isSorted()) {
+        // A sorted list's serials follow no order: its lines are gone through, which
+        // only a list holding a line of the same key comes to.
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            if (codepage::equalsIgnoringCase(m_lines[i], text))
+                found.append(i);
+        }
+        return found;
+    }
+    for (; it != m_index.cend() && it.key() == key; ++it) {
+        const auto at = std::lower_bound(m_serials.cbegin(), m_serials.cend(), it.value());
+        const qsizetype i = at - m_serials.cbegin();
+        if (codepage::equalsIgnoringCase(m_lines[i], text))
+            found.append(i);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void LineList::sortLoaded(QList<QByteArray> &lines) const
@@ -135,6 +194,10 @@ void LineList::remove(qsizetype index)
     if (index < 0 || index >= m_lines.size())
         return;
     beginRemoveRows({}, int(index), int(index));
+    if (m_indexed) {
+        m_index.remove(keyOf(m_lines[index]), m_serials[index]);
+        m_serials.removeAt(index);
+    }
     m_lines.removeAt(index);
     endRemoveRows();
 }
@@ -145,6 +208,8 @@ void LineList::clear()
         return;
     beginResetModel();
     m_lines.clear();
+    m_serials.clear();
+    m_index.clear();
     endResetModel();
 }
 
@@ -171,27 +236,27 @@ qsizetype LineList::add(const QByteArray &line)
     const qsizetype at = isSorted() ? sortedPosition(line) : m_lines.size();
     beginInsertRows({}, int(at), int(at));
     m_lines.insert(at, line);
+    if (m_indexed) {
+        m_serials.insert(at, m_nextSerial);
+        m_index.insert(keyOf(line), m_nextSerial++);
+    }
     endInsertRows();
     return at;
 }
 
 qsizetype LineList::addReplacing(const QByteArray &line)
 {
-    // From the end, so that a removal leaves the lines still to visit where they were.
-    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
-        if (codepage::equalsIgnoringCase(m_lines[i], line))
-            remove(i);
-    }
+    // From the end, so that a removal leaves the lines still to remove where they were.
+    const QList<qsizetype> equal = equalLines(line);
+    for (auto i = equal.crbegin(); i != equal.crend(); ++i)
+        remove(*i);
     return add(line);
 }
 
 qsizetype LineList::find(QByteArrayView text) const
 {
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (codepage::equalsIgnoringCase(m_lines[i], text))
-            return i;
-    }
-    return -1;
+    const QList<qsizetype> equal = equalLines(text);
+    return equal.isEmpty() ? -1 : equal.constFirst();
 }
 
 qsizetype LineList::findPrefix(QByteArrayView prefix) const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QList>
+#include <QMultiHash>
 
 #include <limits>
 #include <memory>
@@ -60,9 +61,21 @@ public:
 private:
     qsizetype sortedPosition(const QByteArray &line) const;
     void sortLoaded(QList<QByteArray> &lines) const;
+    // Where the lines equal to text ignoring case stand, in ascending order.
+    QList<qsizetype> equalLines(QByteArrayView text) const;
+    void buildIndex() const;
 
     Order m_order;
     QList<QByteArray> m_lines;
+    // Lines equal ignoring case share a key, so that a line's equals are found without
+    // going through the list. Made at the first search, kept up to date from then on,
+    // and dropped as a file is loaded. Each line has a serial number, in m_serials beside
+    // it; as an unsorted list only ever adds at its end, the serials rise along it, and
+    // where a line stands is found from its serial.
+    mutable bool m_indexed = false;
+    mutable QList<quint64> m_serials;
+    mutable QMultiHash<size_t, quint64> m_index; // key -> serials of the lines with it
+    mutable quint64 m_nextSerial = 0;
     qsizetype m_capacity = std::numeric_limits<int>::max();
     std::unique_ptr<QCollator> m_collator; // sorted lists only
 };

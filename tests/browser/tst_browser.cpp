@@ -64,6 +64,12 @@ std::unique_ptr<WebServer> newServer()
     server->route("redirect", [](const Request &) {
         return Reply::empty("302 Found", "Location: /one.html\r\n");
     });
+    server->route("choices", [](const Request &) {
+        return Reply::html("<title>Choices</title><a id=\"link\" href=\"/two.html\" "
+                           "style=\"display: block; height: 40px\">Two</a><button "
+                           "id=\"button\" onclick=\"location = '/two.html'\" "
+                           "style=\"display: block; height: 40px\">Two</button>");
+    });
     server->route("to-blank", [](const Request &) {
         return Reply::html("<a id=\"blank\" href=\"about:blank\" style=\"display: block; "
                            "height: 40px\">Nothing</a>");
@@ -72,7 +78,8 @@ std::unique_ptr<WebServer> newServer()
 }
 
 // What a browser reported, in order: "navigate <address>" ("frame <address>" for a
-// frame inside the page), "begin", "complete"; and apart, the addresses that the
+// frame inside the page), "begin", "complete"; and apart, whether the user started each
+// navigation, the documents it said were shown as they came, and the addresses that the
 // ends of navigations said were shown.
 class Recorder
 {
@@ -81,9 +88,12 @@ public:
     {
         QObject::connect(
             browser, &TWebBrowser::BeforeNavigate2, browser,
-            [this](const QString &url, bool topFrame) {
+            [this](const QString &url, bool topFrame, bool user) {
                 events << (topFrame ? QStringLiteral("navigate ") : QStringLiteral("frame ")) + url;
+                byUser << user;
             });
+        QObject::connect(browser, &TWebBrowser::documentShown, browser,
+                         [this](const QString &url) { documents << url; });
         QObject::connect(browser, &TWebBrowser::NavigateComplete2, browser,
                          [this](const QString &url) { shown << url; });
         QObject::connect(browser, &TWebBrowser::DownloadBegin, browser,
@@ -107,6 +117,8 @@ public:
     }
 
     QStringList events;
+    QList<bool> byUser;
+    QStringList documents;
     QStringList shown;
 };
 
@@ -157,6 +169,8 @@ private Q_SLOTS:
     void blankPageStartsAreReported();
     void newWindowOpensInFactoryBrowser();
     void newWindowWithoutFactoryIsDropped();
+    void startsSayWhoStartedThem_data();
+    void startsSayWhoStartedThem();
 
 private:
     // What every page of the test shares; goes after them.
@@ -546,6 +560,92 @@ void TestBrowser::newWindowWithoutFactoryIsDropped()
     browser->Navigate(one);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
     QCOMPARE(recorder.navigations(), QStringList({ links, one }));
+}
+
+void TestBrowser::startsSayWhoStartedThem_data()
+{
+    QTest::addColumn<QString>("step"); // once "one.html" and then "choices" have loaded
+    QTest::addColumn<QString>("started"); // the start that it reports
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<bool>("commits"); // a document of the page's comes from it
+
+    QTest::newRow("address given") << "navigate:two.html"
+                                   << "two.html" << true << true;
+    QTest::newRow("link clicked") << "click:link"
+                                  << "two.html" << true << true;
+    QTest::newRow("script of a clicked button") << "click:button"
+                                                << "two.html" << false << true;
+    QTest::newRow("script by itself") << "script:location = '/two.html'"
+                                      << "two.html" << false << true;
+    QTest::newRow("script to an address that hangs") << "script:location = '/silent'"
+                                                     << "silent" << false << false;
+    QTest::newRow("back") << "back"
+                          << "one.html" << true << true;
+    QTest::newRow("script's back") << "script:history.back()"
+                                   << "one.html" << false << true;
+    QTest::newRow("refresh") << "refresh"
+                             << "choices" << true << false;
+    QTest::newRow("script's reload") << "script:location.reload()"
+                                     << "choices" << false << false;
+    QTest::newRow("frame the page makes")
+        << "script:document.body.append(Object.assign(document.createElement('iframe'), "
+           "{ src: '/one.html' }))"
+        << "one.html" << false << false;
+}
+
+// The user's own starts are told from those a page makes by itself, whatever the engine
+// calls them; a document is reported shown once it has come, not as a page asks for it.
+void TestBrowser::startsSayWhoStartedThem()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, started);
+    QFETCH(bool, byUser);
+    QFETCH(bool, commits);
+    auto browser = newBrowser();
+    Recorder recorder(browser.get());
+    const QString choices = m_server->url(QStringLiteral("choices"));
+    browser->Navigate(m_server->url(QStringLiteral("one.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 1, loadTimeout);
+    browser->Navigate(choices);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(QStringLiteral("complete")), 2, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.documents.value(1), choices, loadTimeout);
+    const qsizetype before = recorder.byUser.size();
+    const int silent = m_server->count("silent");
+
+    QWebEnginePage *page = browser->view()->page();
+    if (step.startsWith(QLatin1String("navigate:"))) {
+        browser->Navigate(m_server->url(step.mid(9)));
+    } else if (step.startsWith(QLatin1String("click:"))) {
+        // As a user clicks: the pointer comes onto the element first.
+        const QString id = step.mid(6);
+        QSignalSpy hovered(page, &QWebEnginePage::linkHovered);
+        const QPoint at = kelvane::test::centreOf(page, id);
+        QVERIFY(kelvane::test::drawnOnce(page));
+        kelvane::test::movePointer(browser->view(), at);
+        if (id == QLatin1String("link"))
+            QTRY_VERIFY_WITH_TIMEOUT(!hovered.isEmpty()
+                                         && !hovered.constLast().value(0).toString().isEmpty(),
+                                     loadTimeout);
+        clickElement(browser->view(), id);
+    } else if (step == QLatin1String("back")) {
+        browser->GoBack();
+    } else if (step == QLatin1String("refresh")) {
+        browser->Refresh();
+    } else {
+        page->runJavaScript(step.mid(7));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.byUser.size() > before, loadTimeout);
+    QCOMPARE(recorder.navigations().value(before), m_server->url(started));
+    QCOMPARE(recorder.byUser.value(before), byUser);
+    if (started == QLatin1String("silent")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->count("silent"), silent + 1, loadTimeout);
+        QVERIFY(kelvane::test::queuedHaveRun());
+        QCOMPARE(recorder.documents,
+                 QStringList({ m_server->url(QStringLiteral("one.html")), choices }));
+        browser->Stop();
+    }
+    if (commits)
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.documents.value(2), m_server->url(started), loadTimeout);
 }
 
 QTEST_MAIN(TestBrowser)

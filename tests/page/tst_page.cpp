@@ -241,10 +241,15 @@ private Q_SLOTS:
     void framesAreNavigationsToo();
     void windowNamesThePageShown_data();
     void windowNamesThePageShown();
+    void windowNamesOnlyWhatItShows_data();
+    void windowNamesOnlyWhatItShows();
     void typedTextOutlivesAnEmptyEnd();
     void credentialsAreNeverShown();
     void reversingNameShownEscaped();
     void hugeAddressesFromThePage();
+    void frameFloodIsBoundedAndEndsWithThePage();
+    void hoveredLinkShowsItsAddress_data();
+    void hoveredLinkShowsItsAddress();
     void statusFollowsTheLoad();
     void enterInTheAddressBox();
     void localQueryAndFragmentKept_data();
@@ -592,6 +597,82 @@ void TestPage::windowNamesThePageShown()
     QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + server.url(shown));
 }
 
+void TestPage::windowNamesOnlyWhatItShows_data()
+{
+    QTest::addColumn<QString>("action"); // the element clicked, or "script:" and its script
+    QTest::addColumn<bool>("popup"); // whether a new window opens
+    QTest::addColumn<QString>("named"); // the path the window names, or "about:blank"
+
+    // The opener writes into the window's empty page before its address has come.
+    QTest::newRow("written popup") << "written" << true << "about:blank";
+    QTest::newRow("popup to an address that hangs") << "hanging-popup" << true << "about:blank";
+    QTest::newRow("script navigation to an address that hangs")
+        << "script:location = '/silent'" << false << "opener";
+    QTest::newRow("link click to an address that hangs") << "hanging-link" << false << "silent";
+}
+
+// The caption and the box name a document the window shows, or one the user asked for:
+// not one a page only began to go to, nor one whose empty page its opener wrote into.
+void TestPage::windowNamesOnlyWhatItShows()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, popup);
+    QFETCH(QString, named);
+    WebServer server;
+    servePages(server);
+    server.route("hi", [](const Request &) { return Reply::html("<title>Hi</title>Hi"); });
+    server.route("opener", [](const Request &) {
+        const QByteArray block = " style=\"display: block; height: 40px\"";
+        return Reply::html(
+            "<title>Opener</title><a id=\"hanging-link\" href=\"/silent\"" + block
+            + ">Hangs</a><button id=\"hanging-popup\"" + block
+            + " onclick=\"window.open('/silent')\">Popup</button><button id=\"written\"" + block
+            + " onclick=\"window.open('/hi').document.write("
+              "'<form action=/log>Login<input name=u><button>Go</button></form>')\">"
+              "Written</button>");
+    });
+    TMDIChild *page = newPage(frame());
+    const QString opener = server.url(QStringLiteral("opener"));
+    QVERIFY(typeAddress(page, opener, 20000));
+    QWebEngineView *view = page->browser()->view();
+    if (action.startsWith(QLatin1String("script:"))) {
+        evaluate(page, action.mid(7));
+    } else {
+        // As a user clicks: the pointer comes onto the element first.
+        QSignalSpy hovered(view->page(), &QWebEnginePage::linkHovered);
+        const QPoint at = centreOf(view->page(), action);
+        QVERIFY(drawnOnce(view->page()));
+        movePointer(view, at);
+        if (action == QLatin1String("hanging-link"))
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !hovered.isEmpty() && !hovered.constLast().value(0).toString().isEmpty(), 20000);
+        clickElement(view, action);
+    }
+    TMDIChild *shown = page;
+    if (popup) {
+        QTRY_COMPARE_WITH_TIMEOUT(frame().pageWindowCount(), 2, 20000);
+        shown = frame().pageWindows().constLast();
+    }
+    if (action == QLatin1String("written")) {
+        // Its load has ended, and what the opener wrote is what it shows.
+        QTRY_VERIFY_WITH_TIMEOUT(shown->statusText().startsWith(QStringLiteral("Загруженно: ")),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown, QStringLiteral("document.forms.length")),
+                                  QVariant(1), 20000);
+        QCOMPARE(shown->statusText(), QStringLiteral("Загруженно: about:blank"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(server.count("silent"), 1, 20000);
+        QVERIFY(queuedHaveRun());
+    }
+    const QString address = named == QLatin1String("about:blank") ? named : server.url(named);
+    QCOMPARE(shown->windowTitle(), caption(address));
+    QCOMPARE(addressBox(shown)->currentText(), address);
+    // The page the window names is the one it shows, and goes on working.
+    if (!popup)
+        QCOMPARE(evaluate(page, QStringLiteral("document.title")).toString(),
+                 QStringLiteral("Opener"));
+}
+
 // What the user types while a navigation runs is never put back.
 void TestPage::typedTextOutlivesAnEmptyEnd()
 {
@@ -683,6 +764,98 @@ void TestPage::hugeAddressesFromThePage()
     QCOMPARE(historyOf(page).size(), 4);
     QCOMPARE(page->windowTitle().size(), 9 + 2048 + 2);
     QCOMPARE(historyOf(page).last(), address);
+}
+
+// A page that makes frame after frame by itself adds a bounded number of them to the
+// history, and its frames stop coming once the user has gone elsewhere.
+void TestPage::frameFloodIsBoundedAndEndsWithThePage()
+{
+    WebServer server;
+    servePages(server);
+    // Ten frames every 20 ms, each at an address of its own answering nothing, each
+    // taken out again half a second later.
+    server.route("flood", [](const Request &) {
+        return Reply::html("<title>Flood</title><script>let n = 0; setInterval(() => {"
+                           " for (let k = 0; k < 10; k++) {"
+                           " const f = document.createElement('iframe');"
+                           " f.src = '/empty?' + n++; document.body.append(f);"
+                           " setTimeout(() => f.remove(), 500); } }, 20);</script>");
+    });
+    TMDIChild *page = newPage(frame());
+    const QString flood = server.url(QStringLiteral("flood"));
+    QVERIFY(typeAddress(page, flood, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.count("empty") >= 300, 60000);
+    QVERIFY(queuedHaveRun());
+    // The page itself, and fifty of its frames.
+    QCOMPARE(historyOf(page).size(), 51);
+    QCOMPARE(historyOf(page).constFirst(), flood);
+
+    const QString one = server.url(QStringLiteral("one"));
+    QVERIFY(typeAddress(page, one, 60000));
+    // What was on its way as the page went still comes in; then the requests stop, and
+    // none comes any more while another page is shown and drawn.
+    int frames = -1;
+    for (int i = 0; i < 40 && server.count("empty") != frames; ++i) {
+        frames = server.count("empty");
+        QTest::qWait(250);
+    }
+    QCOMPARE(server.count("empty"), frames);
+    QVERIFY(drawnOnce(page->browser()->view()->page()));
+    QTest::qWait(1000);
+    QVERIFY(drawnOnce(page->browser()->view()->page()));
+    QCOMPARE(server.count("empty"), frames);
+    QCOMPARE(historyOf(page).size(), 52);
+    QCOMPARE(historyOf(page).constLast(), one);
+    QCOMPARE(page->windowTitle(), caption(one));
+}
+
+void TestPage::hoveredLinkShowsItsAddress_data()
+{
+    QTest::addColumn<QString>("href"); // "%1" stands for the server's address
+    QTest::addColumn<QString>("shown"); // in the status bar
+
+    QTest::newRow("address") << "%1sub/?q=1"
+                             << "%1sub/?q=1";
+    QTest::newRow("user name and password") << "http://user:s3cret@127.0.0.1:1/x"
+                                            << "http://127.0.0.1:1/x";
+    const QString tail = QString(3000, u'x');
+    QTest::newRow("3,000 characters") << "%1" + tail << "(shortened)";
+    QTest::newRow("local file") << QUrl::fromLocalFile(fixture("a.html")).toString()
+                                << fixture("a.html");
+}
+
+// The status bar shows where the link under the pointer leads, as the address box would,
+// until the pointer leaves it; then the status text it showed before.
+void TestPage::hoveredLinkShowsItsAddress()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, shown);
+    WebServer server;
+    const QString base = server.url();
+    href.replace(QLatin1String("%1"), base);
+    if (shown == QLatin1String("(shortened)"))
+        shown = shortened(href);
+    shown.replace(QLatin1String("%1"), base);
+    server.route("links", [href](const Request &) {
+        return Reply::html("<title>Links</title><a id=\"link\" href=\"" + href.toUtf8()
+                           + "\" style=\"display: block; height: 40px\">Link</a>"
+                             "<p id=\"plain\" style=\"height: 40px\">Text</p>");
+    });
+    TMDIChild *page = newPage(frame());
+    const QString links = server.url(QStringLiteral("links"));
+    QVERIFY(typeAddress(page, links, 20000));
+    auto *panel = child<QLabel>(page, "StatusPanel");
+    const QString before = QStringLiteral("Загруженно: ") + links;
+    QCOMPARE(panel->text(), before);
+    QWebEnginePage *engine = page->browser()->view()->page();
+    const QPoint link = centreOf(engine, QStringLiteral("link"));
+    const QPoint plain = centreOf(engine, QStringLiteral("plain"));
+    QVERIFY(drawnOnce(engine));
+    movePointer(page->browser()->view(), link);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), shown, 20000);
+    movePointer(page->browser()->view(), plain);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), before, 20000);
+    QCOMPARE(page->statusText(), before);
 }
 
 void TestPage::statusFollowsTheLoad()

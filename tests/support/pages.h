@@ -98,6 +98,18 @@ inline bool drawnOnce(QWebEnginePage *page, int timeout = engineTimeout)
         timeout);
 }
 
+// Moves the pointer to this point of the view, as the user's mouse does. (QTest's own move
+// goes through the screen's cursor, which a page window inside the frame does not get.)
+inline void movePointer(QWebEngineView *view, const QPoint &at)
+{
+    QWidget *surface = view->focusProxy();
+    QVERIFY(surface);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), surface->mapToGlobal(QPointF(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    QCoreApplication::sendEvent(surface, &move);
+}
+
 // Clicks the element with this id as the user would, once the page shows it.
 inline void clickElement(QWebEngineView *view, const QString &id)
 {

@@ -271,7 +271,8 @@ void TestLocalFiles::manualShowsEverything()
     waitFor([&] { return browser->view()->title() == turned; });
     QCOMPARE(browser->view()->title(), turned);
     const QString two = path(QStringLiteral("manual/chapters/two.html"));
-    QCOMPARE(starts, QList<QVariantList>({ { two, false } }));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.constFirst().mid(0, 2), QVariantList({ two, false }));
 
     // The link to the chapter without the frames shows it in the window, at its path.
     QSignalSpy completes(browser.get(), &TWebBrowser::NavigateComplete2);

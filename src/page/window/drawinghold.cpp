@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -33,6 +34,19 @@ void DrawingHold::setCaption(const QString &caption)
     m_holdingCaption = true;
     m_window->setWindowTitle(caption);
     m_holdingCaption = false;
+}
+
+void DrawingHold::holdText(QLabel *label, const QString &text)
+{
+    m_textLabel = label;
+    m_text = text;
+    drawSoon();
+}
+
+void DrawingHold::dropText()
+{
+    m_textLabel = nullptr;
+    m_text.clear();
 }
 
 bool DrawingHold::eventFilter(QObject *watched, QEvent *event)
@@ -68,6 +82,8 @@ void DrawingHold::drawHeld()
     if (m_drawnWith && m_drawnWith != m_window)
         m_drawnWith->removeEventFilter(this);
     m_drawnWith = nullptr;
+    if (m_textLabel)
+        std::exchange(m_textLabel, nullptr)->setText(std::exchange(m_text, QString()));
     // Updates enabled again repaint the widget.
     for (const QPointer<QWidget> &widget : std::exchange(m_held, {})) {
         if (widget)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QLabel;
 class QMdiSubWindow;
 class QTimer;
 class QWidget;
@@ -23,6 +24,11 @@ public:
     void hold(QWidget *widget);
     // The window's caption: set at once, on its title bar with what is held.
     void setCaption(const QString &caption);
+    // The label's text, set as what is held is drawn: once, however often it changes
+    // before. The label's own text is the old one until then.
+    void holdText(QLabel *label, const QString &text);
+    // A held text is given up: the label's text is set at once from now on.
+    void dropText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,6 +41,8 @@ private:
     QList<QPointer<QWidget>> m_held;
     bool m_holdingCaption = false;
     bool m_captionHeld = false;
+    QPointer<QLabel> m_textLabel;
+    QString m_text;
     QTimer *m_timer = nullptr;
     // The frame, watched for its next repaint.
     QPointer<QWidget> m_drawnWith;

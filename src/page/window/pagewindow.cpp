@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -86,6 +87,10 @@ TMDIChild::TMDIChild(const PageContext &context, QWidget *parent)
     m_statusPanel->setMinimumWidth(50);
     StatusBar1->addWidget(m_statusPanel, 1);
     layout->addWidget(StatusBar1);
+    m_statusPaced = new QTimer(this);
+    m_statusPaced->setSingleShot(true);
+    m_statusPaced->setInterval(statusInterval);
+    connect(m_statusPaced, &QTimer::timeout, this, &TMDIChild::statusPaceEnded);
 
     setWidget(body);
     resize(701, 359);
@@ -288,9 +293,11 @@ void TMDIChild::connectBrowser()
     // Every notification of the browser this window listens to. The engine sends them
     // from inside its own work.
     connect(WebBrowser1, &TWebBrowser::BeforeNavigate2, this,
-            reportFailuresLater([this](const QString &url, bool topFrame) {
-                WebBrowser1BeforeNavigate2(url, topFrame);
+            reportFailuresLater([this](const QString &url, bool topFrame, bool byUser) {
+                WebBrowser1BeforeNavigate2(url, topFrame, byUser);
             }));
+    connect(WebBrowser1, &TWebBrowser::documentShown, this,
+            reportFailuresLater([this](const QString &url) { WebBrowser1DocumentShown(url); }));
     connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
             reportFailuresLater([this](const QString &url) { WebBrowser1NavigateComplete2(url); }));
     connect(WebBrowser1, &TWebBrowser::DownloadBegin, this,
@@ -299,12 +306,19 @@ void TMDIChild::connectBrowser()
             reportFailuresLater([this] { WebBrowser1DownloadComplete(); }));
     connect(WebBrowser1, &TWebBrowser::downloadRequested, this,
             ignoreFailures([this](auto *download) { m_downloads->requested(download); }));
+    connect(WebBrowser1, &TWebBrowser::linkHovered, this,
+            reportFailuresLater([this](const QString &url) { WebBrowser1LinkHovered(url); }));
     connect(WebBrowser1, &TWebBrowser::loadingChanged, this, [this] { m_keys->updateEscape(); });
     if (m_context.newPageWindow) {
         WebBrowser1->setNewWindowFactory([this]() -> TWebBrowser * {
             TMDIChild *child = nullptr;
             reportFailuresLater([&] { child = m_context.newPageWindow(); })();
-            return child ? child->browser() : nullptr;
+            if (!child)
+                return nullptr;
+            // It shows the empty page, which its opener may write into, until a document
+            // of its own comes.
+            child->nameThePage(QStringLiteral("about:blank"));
+            return child->browser();
         });
     }
 }

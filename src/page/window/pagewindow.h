@@ -7,6 +7,7 @@
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TMDIChild;
@@ -43,6 +44,8 @@ public:
     TMDIChild *self() override { return this; }
     const kelvane::LineList &history() const { return m_history; }
     const kelvane::LineList &bookmarks() const { return m_bookmarks.list(); }
+    // What the status bar says: what it shows, or, while the pointer is on a link, what it
+    // shows again once the pointer has left.
     QString statusText() const;
     void setStatusText(const QString &text) override;
 
@@ -82,13 +85,23 @@ private:
     void SpeedButton1Click(); // "З"
     void ListBox1MouseUp(Qt::MouseButton button, const QPoint &position);
 
-    void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame);
+    void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bool byUser);
+    void WebBrowser1DocumentShown(const QString &url);
     void WebBrowser1NavigateComplete2(const QString &url);
+    // The line enters the history, the address box keeping its text.
+    void addToHistory(const QByteArray &line);
     // The address box and the caption name url, the page's address from now on.
     void nameThePage(const QString &url);
+    // The caption names the page shown at url, and so does the box unless the user has
+    // typed into it since the window last put an address there.
+    void nameTheShownPage(const QString &url);
     void showNavigationStatus(const QString &text);
+    // The status of a navigation start, shown as the window is next drawn.
+    void showStartStatus(const QString &text);
+    void statusPaceEnded();
     void WebBrowser1DownloadBegin();
     void WebBrowser1DownloadComplete();
+    void WebBrowser1LinkHovered(const QString &url);
     // The user sends the page elsewhere.
     void userNavigates();
 
@@ -96,8 +109,22 @@ private:
     kelvane::LineList m_history { kelvane::LineList::Order::Unsorted };
     kelvane::BookmarkFile m_bookmarks;
     bool m_firstActivation = true;
-    // What the last navigation of the page put into the address box and the caption.
+    // What the window last put into the address box, and what its caption names.
     QString m_started;
+    QString m_named;
+    // The status text, and the link under the pointer that the status bar shows over it.
+    QString m_status;
+    QString m_link;
+    // The panel takes a navigation start's text at most this often (ms): each new text has
+    // the whole frame drawn again, and a page may start hundreds of navigations a second.
+    static constexpr int statusInterval = 250;
+    // Paces the panel's texts of navigation starts; m_statusDue while one waits for it.
+    QTimer *m_statusPaced = nullptr;
+    bool m_statusDue = false;
+    // How many more frame addresses the page may add to the history by itself, and
+    // whether that is renewed as the page the user has asked for is shown.
+    int m_framesLeft = 0;
+    bool m_renewFrames = false;
     // A closed window is deleted once the engine no longer waits on its questions.
     bool m_deleteWhenIdle = false;
     bool m_fullScreen = false;

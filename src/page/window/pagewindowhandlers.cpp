@@ -19,12 +19,30 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include <utility>
+
 using namespace kelvane;
+
+namespace {
+
+// The frame addresses a page may add to the history by itself between two navigations of
+// the user's: as many entries as Chromium and Firefox keep of a tab's whole session
+// history. The frames of an ordinary page fit; a page that makes frames without end adds
+// no more, and its own navigations still enter as the user's do.
+constexpr int framesPerNavigation = 50;
+
+QString captionOf(const QString &url)
+{
+    return QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\'');
+}
+
+} // namespace
 
 void TMDIChild::FormCreate()
 {
@@ -41,6 +59,7 @@ void TMDIChild::FormCreate()
         SpeedButton1->setFixedHeight(25);
         ComboBox1->move(0, 2);
     }
+    m_framesLeft = framesPerNavigation;
     m_bookmarks.reload();
 }
 
@@ -78,20 +97,46 @@ void TMDIChild::closeEvent(QCloseEvent *event)
 
 QString TMDIChild::statusText() const
 {
-    return m_statusPanel->text();
+    return m_status;
 }
 
 void TMDIChild::setStatusText(const QString &text)
 {
-    m_statusPanel->setText(text);
+    m_status = text;
+    m_statusDue = false;
+    m_drawing->dropText();
+    if (m_link.isEmpty())
+        m_statusPanel->setText(text);
 }
 
 void TMDIChild::showNavigationStatus(const QString &text)
 {
     // The bar, not the panel: the bar repaints itself as the panel's text asks for room.
-    if (text != m_statusPanel->text())
+    if (m_link.isEmpty() && text != m_statusPanel->text())
         m_drawing->hold(StatusBar1);
     setStatusText(text);
+}
+
+void TMDIChild::showStartStatus(const QString &text)
+{
+    // The panel takes the latest one at most every statusInterval, as the window is next
+    // drawn; the status text itself is the latest at once.
+    m_status = text;
+    if (!m_link.isEmpty())
+        return;
+    if (m_statusPaced->isActive()) {
+        m_statusDue = true;
+        return;
+    }
+    m_statusPaced->start();
+    m_drawing->hold(StatusBar1);
+    m_drawing->holdText(m_statusPanel, text);
+}
+
+void TMDIChild::statusPaceEnded()
+{
+    if (std::exchange(m_statusDue, false) && m_link.isEmpty())
+        showStartStatus(m_status);
 }
 
 void TMDIChild::userNavigates()
@@ -240,33 +285,85 @@ void TMDIChild::ListBox1MouseUp(Qt::MouseButton button, const QPoint &position)
     })();
 }
 
-void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame)
+void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bool byUser)
 {
-    m_history.addReplacing(codepage::encode(url));
-    showNavigationStatus(shownAddress(url));
-    // A frame of the page may not put its address over the page's own.
-    if (!topFrame)
+    // The allowance is renewed as the user's navigation shows its page: the frames the old
+    // page makes meanwhile still count against the old one.
+    if (topFrame && byUser)
+        m_renewFrames = true;
+    const QByteArray line = codepage::encode(url);
+    // A frame the page makes by itself adds its address only while its allowance lasts.
+    const bool grows = !topFrame && !byUser && m_history.find(line) < 0;
+    if (!grows || m_framesLeft > 0) {
+        if (grows)
+            --m_framesLeft;
+        addToHistory(line);
+    }
+    showStartStatus(shownAddress(url));
+    // A frame of the page may not put its address over the page's own, and a page may
+    // not put an address over the one it shows before a document from there has come.
+    if (topFrame && byUser)
+        nameThePage(url);
+}
+
+void TMDIChild::addToHistory(const QByteArray &line)
+{
+    // The box takes a row's text as its list changes under it (a first row becomes its
+    // current one): what it showed, as it was, stays until the window names a page.
+    QLineEdit *edit = ComboBox1->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selected = edit->selectionStart();
+    const int length = int(edit->selectedText().size());
+    m_history.addReplacing(line);
+    if (edit->text() == text)
         return;
-    nameThePage(url);
+    edit->setText(text);
+    if (selected >= 0)
+        edit->setSelection(selected == cursor ? selected + length : selected,
+                           selected == cursor ? -length : length);
+    else
+        edit->setCursorPosition(cursor);
 }
 
 void TMDIChild::nameThePage(const QString &url)
 {
     m_started = url;
+    m_named = url;
     // Even the same text is set anew, with the cursor at its end, and repaints.
     m_drawing->hold(ComboBox1);
     ComboBox1->setEditText(url);
-    m_drawing->setCaption(QLatin1String("Kelvane '") + shownAddress(url) + QLatin1Char('\''));
+    m_drawing->setCaption(captionOf(url));
+}
+
+void TMDIChild::nameTheShownPage(const QString &url)
+{
+    if (url == m_named)
+        return;
+    if (ComboBox1->currentText() == m_started) {
+        nameThePage(url);
+        return;
+    }
+    m_named = url;
+    m_drawing->setCaption(captionOf(url));
+}
+
+void TMDIChild::WebBrowser1DocumentShown(const QString &url)
+{
+    if (std::exchange(m_renewFrames, false))
+        m_framesLeft = framesPerNavigation;
+    nameTheShownPage(url);
 }
 
 void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
 {
+    if (std::exchange(m_renewFrames, false))
+        m_framesLeft = framesPerNavigation;
     // The window names the page it shows: the one still there when the navigation
-    // showed nothing new, the last one after a redirect. What the user has typed since
-    // is left alone, and so is a window that shows no page yet.
-    if (url.isEmpty() || url == m_started || ComboBox1->currentText() != m_started)
-        return;
-    nameThePage(url);
+    // showed nothing new, the last one after a redirect; a window that shows no page yet
+    // keeps its name.
+    if (!url.isEmpty())
+        nameTheShownPage(url);
 }
 
 void TMDIChild::WebBrowser1DownloadBegin()
@@ -278,4 +375,17 @@ void TMDIChild::WebBrowser1DownloadComplete()
 {
     showNavigationStatus(QStringLiteral("Загруженно: ")
                          + shownAddress(withoutUserInfo(ComboBox1->currentText())));
+}
+
+void TMDIChild::WebBrowser1LinkHovered(const QString &url)
+{
+    // Shown as the address box would show it, over the status text until the pointer
+    // leaves the link; the status text meanwhile goes on as ever, and is shown again then.
+    m_link = url.isEmpty() ? QString() : shownAddress(withoutUserInfo(url));
+    if (!m_link.isEmpty()) {
+        m_statusDue = false;
+        m_drawing->dropText();
+    }
+    m_drawing->hold(StatusBar1);
+    m_statusPanel->setText(m_link.isEmpty() ? m_status : m_link);
 }
