@@ -63,13 +63,14 @@ QStringList filesInHome()
 {
     const QDir home(homeDir());
     // The test's own, the engine's profile, which the program keeps in the home, and what
-    // Qt keeps of its drawing on a display.
+    // Qt and the graphics library keep of their drawing on a display.
     const QStringList ours { QStringLiteral("runtime/"),
                              QStringLiteral("tmp/"),
                              QStringLiteral(".config/QtProject.conf"),
                              QStringLiteral(".local/share/Kelvane/QtWebEngine/"),
                              QStringLiteral(".cache/Kelvane/QtWebEngine/"),
-                             QStringLiteral(".cache/qtshadercache-") };
+                             QStringLiteral(".cache/qtshadercache-"),
+                             QStringLiteral(".cache/mesa_shader_cache") };
     QStringList files;
     QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);

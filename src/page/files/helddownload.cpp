@@ -7,15 +7,59 @@
 #include "page/files/savedialog.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebEngineDownloadRequest>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace kelvane {
 
 using Download = QWebEngineDownloadRequest;
+
+namespace {
+
+std::vector<std::string> &leftFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// As the process ends, the engine's threads have stopped: what they still held of a held
+// download's folder can go. A folder holds the engine's files only, no folder of its own.
+void removeLeftFolders()
+{
+    for (const std::string &folder : leftFolders()) {
+        if (DIR *dir = ::opendir(folder.c_str())) {
+            while (const dirent *entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    ::unlink((folder + '/' + name).c_str());
+            }
+            ::closedir(dir);
+        }
+        ::rmdir(folder.c_str());
+    }
+}
+
+// The engine makes and removes a download's file on a thread of its own, after it is told:
+// a file it was still making keeps the folder from going at once.
+void removeAtExit(const QString &folder)
+{
+    if (leftFolders().empty())
+        std::atexit(removeLeftFolders);
+    leftFolders().push_back(QFile::encodeName(folder).toStdString());
+}
+
+} // namespace
 
 HeldDownload *HeldDownload::hold(Download *download)
 {
@@ -54,6 +98,17 @@ HeldDownload::~HeldDownload()
     stopMoving();
     if (m_download && (m_state == State::Waiting || m_state == State::Saving))
         m_download->cancel();
+    dropFolder();
+}
+
+void HeldDownload::dropFolder()
+{
+    if (!m_folder)
+        return;
+    const QString path = m_folder->path();
+    m_folder.reset();
+    if (QFileInfo::exists(path))
+        removeAtExit(path);
 }
 
 void HeldDownload::follow(Download *download)
@@ -82,7 +137,7 @@ void HeldDownload::engineChanged()
         break;
     case Download::DownloadCancelled:
         if (m_state == State::Waiting || m_state == State::Saving) {
-            m_folder.reset();
+            dropFolder();
             setState(State::Refused);
             return;
         }
@@ -91,7 +146,7 @@ void HeldDownload::engineChanged()
         // The engine keeps what it has for a resume that nothing here offers once it is
         // saved; while it waits, saving it resumes it.
         if (m_state == State::Saving)
-            m_folder.reset();
+            dropFolder();
         break;
     case Download::DownloadRequested:
     case Download::DownloadInProgress:
@@ -131,7 +186,7 @@ void HeldDownload::refuse()
         disconnect(m_download, nullptr, this, nullptr);
         m_download->cancel();
     }
-    m_folder.reset();
+    dropFolder();
     setState(State::Refused);
 }
 
@@ -157,7 +212,7 @@ void HeldDownload::move()
 void HeldDownload::moved(int error)
 {
     m_move.reset();
-    m_folder.reset();
+    dropFolder();
     if (error != 0) {
         m_failure = downloadInterruptForError(error);
         setState(State::MoveFailed);
@@ -179,7 +234,7 @@ void HeldDownload::stopMoving()
         return;
     }
     m_move.reset();
-    m_folder.reset();
+    dropFolder();
     setState(State::Refused);
 }
 

@@ -66,6 +66,9 @@ private:
     void moved(int error);
     void setState(State state);
     void stopMoving();
+    // Removes the folder and what it holds, now, or as the process ends where the engine
+    // still holds a file in it.
+    void dropFolder();
 
     // What the thread that moves the file shares with this.
     struct Move
