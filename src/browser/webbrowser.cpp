@@ -5,6 +5,8 @@
 #include "core/address.h"
 #include "core/failure.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -122,12 +124,22 @@ bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(this, &TWebBrowser::followSurface, Qt::QueuedConnection);
         return false;
     }
+    if (watched != m_surface)
+        return false;
     // A click follows the link under the pointer, if any: that navigation is the user's.
-    if (watched == m_surface && event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease) {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::LeftButton || button == Qt::MiddleButton)
             m_clicked = m_hovered;
     }
+    const bool press = event->type() == QEvent::MouseButtonPress
+        || (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape);
+    // A press gives the surface the keyboard first; a window in the background that the
+    // press did not bring forward has not been acted in.
+    if (press && m_surface->window()->isActiveWindow()
+        && QApplication::focusWidget() == m_surface)
+        Q_EMIT pagePressed();
     return false;
 }
 

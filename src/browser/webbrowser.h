@@ -80,6 +80,10 @@ Q_SIGNALS:
     void contextMenuRequested(const QPoint &position);
     // The pointer is over a link to this address; empty once it has left the link.
     void linkHovered(const QString &url);
+    // The user pressed a mouse button in the page, or a key other than Escape while the page
+    // holds the keyboard, its window active: what browsers count as the user's activation
+    // of a page (a move of the mouse or its wheel does not count).
+    void pagePressed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -15,7 +15,6 @@
 #include "page/files/pagedownloads.h"
 #include "page/files/pageprinter.h"
 #include "page/window/drawinghold.h"
-#include "page/window/pageinput.h"
 #include "page/window/pagekeys.h"
 #include "page/window/pagemenu.h"
 #include "page/window/pagezoom.h"
@@ -281,8 +280,7 @@ void TMDIChild::attachToPage()
                 child->navigate(addressFromUrl(url));
         }));
     }
-    new PageInput(
-        WebBrowser1->view(), [this] { m_downloads->userActs(); }, this);
+    connect(WebBrowser1, &TWebBrowser::pagePressed, this, [this] { m_downloads->userActs(); });
     // The page has each key first (PageKeys); the window's keys act on what it leaves alone.
     new PageKeys(WebBrowser1->view(), this);
     m_zoom = new PageZoom(WebBrowser1, this);
