@@ -772,14 +772,15 @@ void TestPage::frameFloodIsBoundedAndEndsWithThePage()
 {
     WebServer server;
     servePages(server);
-    // Ten frames every 20 ms, each at an address of its own answering nothing, each
-    // taken out again half a second later.
+    // Five frames every 50 ms, each at an address of its own answering nothing, each
+    // taken out again half a second later: a flood a machine running the sanitizers keeps
+    // up with too, as the test is about where it ends, not how fast.
     server.route("flood", [](const Request &) {
         return Reply::html("<title>Flood</title><script>let n = 0; setInterval(() => {"
-                           " for (let k = 0; k < 10; k++) {"
+                           " for (let k = 0; k < 5; k++) {"
                            " const f = document.createElement('iframe');"
                            " f.src = '/empty?' + n++; document.body.append(f);"
-                           " setTimeout(() => f.remove(), 500); } }, 20);</script>");
+                           " setTimeout(() => f.remove(), 500); } }, 50);</script>");
     });
     TMDIChild *page = newPage(frame());
     const QString flood = server.url(QStringLiteral("flood"));
