@@ -52,7 +52,6 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
             [this](const QWebEngineLoadingInfo &info) {
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
-                m_loading = true;
                 if (isEmptyPage(info.url())) {
                     // Whoever leads there, the engine asks nothing: the user's command, or
                     // a click on a link to it, is the user's start.
@@ -67,7 +66,6 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent)
             });
     connect(m_page, &QWebEnginePage::urlChanged, this, &TWebBrowser::urlChanged);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
-        m_loading = false;
         Q_EMIT NavigateComplete2(addressFromUrl(m_page->url()));
         Q_EMIT DownloadComplete();
     });
@@ -178,7 +176,7 @@ void TWebBrowser::urlChanged()
     // The engine shows the address of a load it was asked for, or of a new window's first
     // one, before anything has come; the page's history holds what the page has shown.
     // Only where the two agree is the address the document's.
-    if (!m_loading)
+    if (!m_page->isLoading())
         return;
     const QUrl shown = m_page->url();
     const QWebEngineHistoryItem current = m_page->history()->currentItem();
@@ -240,18 +238,16 @@ void TWebBrowser::act(void (QWebEngineView::*command)(),
 
 void TWebBrowser::GoBack()
 {
-    if (m_view && m_view->history()->canGoBack())
-        act(&QWebEngineView::back, QWebEnginePage::NavigationTypeBackForward);
-    else
-        act(&QWebEngineView::back);
+    act(&QWebEngineView::back, m_view && m_view->history()->canGoBack()
+            ? std::optional(QWebEnginePage::NavigationTypeBackForward)
+            : std::nullopt);
 }
 
 void TWebBrowser::GoForward()
 {
-    if (m_view && m_view->history()->canGoForward())
-        act(&QWebEngineView::forward, QWebEnginePage::NavigationTypeBackForward);
-    else
-        act(&QWebEngineView::forward);
+    act(&QWebEngineView::forward, m_view && m_view->history()->canGoForward()
+            ? std::optional(QWebEnginePage::NavigationTypeBackForward)
+            : std::nullopt);
 }
 
 void TWebBrowser::Refresh()

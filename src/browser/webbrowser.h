@@ -120,5 +120,4 @@ private:
     QUrl m_hovered;
     QUrl m_clicked;
     QPointer<QWidget> m_surface;
-    bool m_loading = false;
 };
