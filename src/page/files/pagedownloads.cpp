@@ -22,22 +22,14 @@ PageDownloads::PageDownloads(TWebBrowser *browser, PageQuestions *questions,
       m_downloads(std::move(downloads)), m_window(window)
 {
     m_clock.start();
-    // A load shows a new document once its address changes. One that ends well without
-    // that showed the same address again (a reload); one that turned into a download ends
-    // stopped.
+    // A load that ends well without showing a new document showed the same address again
+    // (a reload); one that turned into a download ends stopped.
+    connect(browser, &TWebBrowser::documentShown, this, [this] { m_activation.documentShown(); });
     if (WebPage *page = browser->page()) {
-        connect(page, &QWebEnginePage::loadStarted, this, [this] {
-            m_loading = true;
-            m_activation.loadStarted(m_clock.elapsed());
-        });
-        connect(page, &QWebEnginePage::urlChanged, this, [this] {
-            if (m_loading)
-                m_activation.documentShown();
-        });
-        connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-            m_loading = false;
-            m_activation.loadEnded(m_clock.elapsed(), ok);
-        });
+        connect(page, &QWebEnginePage::loadStarted, this,
+                [this] { m_activation.loadStarted(m_clock.elapsed()); });
+        connect(page, &QWebEnginePage::loadFinished, this,
+                [this](bool ok) { m_activation.loadEnded(m_clock.elapsed(), ok); });
     }
 }
 

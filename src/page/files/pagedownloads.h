@@ -55,7 +55,6 @@ private:
     DownloadGate m_gate;
     UserActivation m_activation;
     QElapsedTimer m_clock;
-    bool m_loading = false;
     // The download that waits for the user, and its notice.
     QPointer<HeldDownload> m_held;
     int m_notice = 0;
