@@ -1,5 +1,6 @@
 #include "browser/downloadrouter.h"
 
+#include "browser/browser.h"
 #include "browser/webpage.h"
 
 #include <QWebEngineDownloadRequest>
@@ -36,6 +37,21 @@ void DownloadRouter::route(QWebEngineDownloadRequest *download)
         if (m_running.value(id) == download)
             m_running.remove(id);
     });
+}
+
+void DownloadRouter::followRestarts(QObject *receiver,
+                                    std::function<QWebEngineDownloadRequest *()> current,
+                                    std::function<void(QWebEngineDownloadRequest *)> follow)
+{
+    Browser *browser = Browser::instance();
+    if (!browser)
+        return;
+    connect(browser->downloadRouter(), &DownloadRouter::restarted, receiver,
+            [current = std::move(current), follow = std::move(follow)](
+                    QWebEngineDownloadRequest *previous, QWebEngineDownloadRequest *now) {
+                if (previous == current())
+                    follow(now);
+            });
 }
 
 } // namespace kelvane

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
@@ -25,6 +27,12 @@ class DownloadRouter : public QObject
 public:
     // A child of the profile, made with it (Browser::downloadRouter).
     explicit DownloadRouter(QWebEngineProfile *profile);
+
+    // Calls follow with the new request, for as long as receiver lives, whenever the engine
+    // restarts the download that current() names then. Nothing without the program's Browser.
+    static void followRestarts(QObject *receiver,
+                               std::function<QWebEngineDownloadRequest *()> current,
+                               std::function<void(QWebEngineDownloadRequest *)> follow);
 
 Q_SIGNALS:
     void restarted(QWebEngineDownloadRequest *previous, QWebEngineDownloadRequest *download);

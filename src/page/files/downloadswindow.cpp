@@ -1,6 +1,5 @@
 #include "page/files/downloadswindow.h"
 
-#include "browser/browser.h"
 #include "browser/downloadrouter.h"
 #include "core/downloadname.h"
 #include "page/files/helddownload.h"
@@ -80,12 +79,8 @@ public:
         m_leftovers = existing(partialDownloadNames(m_target));
         showName();
         follow(download);
-        if (Browser *browser = Browser::instance())
-            connect(browser->downloadRouter(), &DownloadRouter::restarted, this,
-                    [this](Download *previous, Download *now) {
-                        if (previous == m_download)
-                            follow(now);
-                    });
+        DownloadRouter::followRestarts(
+            this, [this] { return m_download.data(); }, [this](Download *now) { follow(now); });
     }
 
     // A held download keeps what it has of the file where the user does not see it, and

@@ -1,6 +1,5 @@
 #include "page/files/helddownload.h"
 
-#include "browser/browser.h"
 #include "browser/downloadrouter.h"
 #include "core/downloadname.h"
 #include "core/savefile.h"
@@ -83,12 +82,8 @@ HeldDownload::HeldDownload(Download *download, std::unique_ptr<QTemporaryDir> fo
     : QObject(download), m_folder(std::move(folder)), m_name(name)
 {
     follow(download);
-    if (Browser *browser = Browser::instance())
-        connect(browser->downloadRouter(), &DownloadRouter::restarted, this,
-                [this](Download *previous, Download *now) {
-                    if (previous == m_download)
-                        follow(now);
-                });
+    DownloadRouter::followRestarts(
+        this, [this] { return m_download.data(); }, [this](Download *now) { follow(now); });
 }
 
 HeldDownload::~HeldDownload()
