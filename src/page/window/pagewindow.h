@@ -88,6 +88,8 @@ private:
     void WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bool byUser);
     void WebBrowser1DocumentShown(const QString &url);
     void WebBrowser1NavigateComplete2(const QString &url);
+    // The page the user asked for is shown: the page's allowance of frames starts anew.
+    void renewFrames();
     // The line enters the history, the address box keeping its text.
     void addToHistory(const QByteArray &line);
     // The address box and the caption name url, the page's address from now on.

@@ -348,17 +348,21 @@ void TMDIChild::nameTheShownPage(const QString &url)
     m_drawing->setCaption(captionOf(url));
 }
 
-void TMDIChild::WebBrowser1DocumentShown(const QString &url)
+void TMDIChild::renewFrames()
 {
     if (std::exchange(m_renewFrames, false))
         m_framesLeft = framesPerNavigation;
+}
+
+void TMDIChild::WebBrowser1DocumentShown(const QString &url)
+{
+    renewFrames();
     nameTheShownPage(url);
 }
 
 void TMDIChild::WebBrowser1NavigateComplete2(const QString &url)
 {
-    if (std::exchange(m_renewFrames, false))
-        m_framesLeft = framesPerNavigation;
+    renewFrames();
     // The window names the page it shows: the one still there when the navigation
     // showed nothing new, the last one after a redirect; a window that shows no page yet
     // keeps its name.
