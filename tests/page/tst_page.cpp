@@ -265,6 +265,7 @@ private Q_SLOTS:
 
     void bookmarkAddReplacesAndSorts();
     void bookmarkRemoveAndActivation();
+    void bookmarkRemoveSelectsNone();
     void bookmarkRemoveAll();
     void bookmarkClicks();
     void bookmarkPanelToggle();
@@ -1251,6 +1252,27 @@ void TestPage::bookmarkRemoveAndActivation()
     // The other window sees it as soon as it is activated.
     addressBox(two)->setFocus();
     QTRY_COMPARE(bookmarksOf(two), QStringList({ "B", "c", "d" }));
+}
+
+void TestPage::bookmarkRemoveSelectsNone()
+{
+    QVERIFY(writeFile(bookmarkFile(), "a\r\nb\r\nc\r\nd\r\n"));
+    TMDIChild *page = newPage(frame());
+    child<QToolButton>(page, "SpeedButton1")->click();
+    auto *list = child<QListView>(page, "ListBox1");
+    QTRY_VERIFY(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
+
+    // One press removes the one entry chosen; the next ones find nothing chosen.
+    for (int press = 0; press < 3; ++press)
+        child<QAction>(page, "N6")->trigger();
+    QCOMPARE(bookmarksOf(page), QStringList({ "a", "c", "d" }));
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    // Nor does the keyboard's current row come back as a choice of its own.
+    child<QAction>(page, "N6")->trigger();
+    QCOMPARE(bookmarksOf(page).size(), 3);
 }
 
 void TestPage::bookmarkRemoveAll()

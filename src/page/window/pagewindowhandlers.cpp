@@ -265,6 +265,9 @@ void TMDIChild::N4Click()
 void TMDIChild::N6Click()
 {
     m_bookmarks.remove(ListBox1->selectedRow());
+    // The list moves its choice to the next entry as the chosen one goes; a removal
+    // leaves none chosen, so a second press removes nothing the user did not pick.
+    ListBox1->clearSelection();
 }
 
 void TMDIChild::N7Click()
