@@ -508,8 +508,11 @@ void TestKeys::zoomKeys()
         { Qt::Key_Plus, Qt::ControlModifier, 110 },
         { Qt::Key_Equal, Qt::ControlModifier, 125 },
         { Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 150 },
-        { Qt::Key_Minus, Qt::ControlModifier, 125 },
-        { Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 110 },
+        // The main keyboard's "+" is Shift and "=" on US and Russian layouts alike.
+        { Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 175 },
+        { Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, 200 },
+        { Qt::Key_Minus, Qt::ControlModifier, 175 },
+        { Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 150 },
         { Qt::Key_0, Qt::ControlModifier, 100 },
         { Qt::Key_Minus, Qt::ControlModifier, 90 },
     };

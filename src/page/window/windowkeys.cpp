@@ -26,8 +26,12 @@ WindowKeys::WindowKeys(QWidget *window, const QList<QWidget *> &escapeOwners,
     add(window, { Qt::CTRL | Qt::Key_F }, commands.find);
     add(window, { Qt::Key_F3 }, commands.findNext);
     add(window, { Qt::SHIFT | Qt::Key_F3 }, commands.findPrevious);
-    // The keypad's keys come here too: Qt matches them without the keypad.
-    add(window, { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal }, commands.zoomIn);
+    // The keypad's keys come here too: Qt matches them without the keypad. The main
+    // keyboard's "+" is Shift and "=" on most layouts, and arrives with its Shift.
+    add(window,
+        { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal, Qt::CTRL | Qt::SHIFT | Qt::Key_Plus,
+          Qt::CTRL | Qt::SHIFT | Qt::Key_Equal },
+        commands.zoomIn);
     add(window, { Qt::CTRL | Qt::Key_Minus }, commands.zoomOut);
     add(window, { Qt::CTRL | Qt::Key_0 }, commands.zoomReset);
     add(window, { Qt::CTRL | Qt::Key_P }, commands.print);
