@@ -159,7 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = text.split(u'\n');
     QUrl pieces;
     pieces.setScheme(lines.value(0));
-    pieces.setUserInfo(lines.value(1), QUrl::DecodedMode);
+    // Qt takes decoded credentials only name and password apart.
+    const QString userInfo = lines.value(1);
+    const qsizetype colon = userInfo.indexOf(u':');
+    pieces.setUserName(colon < 0 ? userInfo : userInfo.first(colon), QUrl::DecodedMode);
+    if (colon >= 0)
+        pieces.setPassword(userInfo.sliced(colon + 1), QUrl::DecodedMode);
     pieces.setHost(lines.value(2), QUrl::DecodedMode);
     pieces.setPath(lines.value(3), QUrl::DecodedMode);
     pieces.setQuery(lines.value(4), QUrl::DecodedMode);
