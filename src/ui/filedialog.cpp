@@ -1,8 +1,16 @@
 #include "ui/filedialog.h"
 
+#include "ui/messages.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace kelvane {
 namespace {
@@ -33,9 +41,25 @@ void closeCompletionsWith(QDialog *dialog)
     dialog->installEventFilter(new CompletionCloser(dialog));
 }
 
+void keepFileDialogStateOwn()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QLatin1Char('/') + applicationTitle();
+    // The dialog's "QtProject" settings then land in that folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    // Which folders the user opened is theirs alone to read. A parent that is missing is
+    // made as Qt would make it; a failure here only leaves the dialog unable to keep.
+    const QFileInfo parent(QFileInfo(folder).path());
+    if (!parent.exists())
+        QDir().mkpath(parent.filePath());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+}
+
 QFileDialog *makeFileDialog(QWidget *parent, const QString &title, const char *objectName,
                             QFileDialog::AcceptMode mode, const QStringList &nameFilters)
 {
+    keepFileDialogStateOwn();
     auto *dialog = new QFileDialog(parent, title);
     dialog->setObjectName(QString::fromLatin1(objectName));
     dialog->setOption(QFileDialog::DontUseNativeDialog);

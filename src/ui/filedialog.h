@@ -16,4 +16,9 @@ QFileDialog *makeFileDialog(QWidget *parent, const QString &title, const char *o
 // and leaves its list on screen.
 void closeCompletionsWith(QDialog *dialog);
 
+// Qt's file dialog keeps its last folder, its view and the folders visited for the next
+// run; they are kept in the program's own configuration folder (open to the user alone),
+// not in a file of Qt's shared by every Qt program. Called before a dialog is made.
+void keepFileDialogStateOwn();
+
 } // namespace kelvane

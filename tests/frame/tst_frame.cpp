@@ -2,6 +2,7 @@
 #include "frame/application.h"
 #include "frame/mainform.h"
 #include "text/textwindow.h"
+#include "ui/filedialog.h"
 #include "ui/handlers.h"
 #include "ui/messages.h"
 
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void openDialog();
     void openDialogKeepsNameFolderAndFilter();
     void openDialogFiltersIgnoreCase();
+    void fileDialogStateIsKeptInOwnFolder();
     void openDialogOverTheAskingWindow();
 
     void aboutBox();
@@ -889,6 +891,28 @@ void TestFrame::openDialogKeepsNameFolderAndFilter()
     // Only the filter's name is shown.
     QCOMPARE(filter, QStringLiteral("Текст"));
     QCOMPARE(name, QStringLiteral("notes.txt"));
+}
+
+void TestFrame::fileDialogStateIsKeptInOwnFolder()
+{
+    const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QVERIFY(config.isAbsolute());
+    QVERIFY(QDir(config.filePath(QStringLiteral("Kelvane"))).removeRecursively());
+    QTemporaryDir visited;
+    {
+        std::unique_ptr<QFileDialog> dialog(makeFileDialog(
+            nullptr, QStringLiteral("x"), "X", QFileDialog::AcceptOpen, {}));
+        dialog->setDirectory(visited.path());
+    }
+    // What Qt's dialog keeps for the next run is the program's, open to the user alone.
+    const QString own = config.filePath(QStringLiteral("Kelvane/QtProject.conf"));
+    QFile kept(own);
+    QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(own));
+    QVERIFY(kept.readAll().contains(QUrl::fromLocalFile(visited.path()).toEncoded()));
+    QCOMPARE(QFileInfo(config.filePath(QStringLiteral("Kelvane"))).permissions()
+                 & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+             QFile::Permissions());
+    QVERIFY(!QFileInfo::exists(config.filePath(QStringLiteral("QtProject.conf"))));
 }
 
 void TestFrame::openDialogFiltersIgnoreCase()

@@ -66,7 +66,7 @@ QStringList filesInHome()
     // Qt and the graphics library keep of their drawing on a display.
     const QStringList ours { QStringLiteral("runtime/"),
                              QStringLiteral("tmp/"),
-                             QStringLiteral(".config/QtProject.conf"),
+                             QStringLiteral(".config/Kelvane/QtProject.conf"),
                              QStringLiteral(".local/share/Kelvane/QtWebEngine/"),
                              QStringLiteral(".cache/Kelvane/QtWebEngine/"),
                              QStringLiteral(".cache/qtshadercache-"),

@@ -31,6 +31,7 @@ std::optional<QString> chooseSaveTarget(const QString &suggested, QWidget *paren
     // The engine's own choice of folder and name follows what the page suggested, "../"
     // and all; only the suggestion's last component is offered, made safe.
     // The widget dialog asks before it replaces a file (no DontConfirmOverwrite).
+    keepFileDialogStateOwn();
     QFileDialog dialog(parent, QStringLiteral("Сохранить"));
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
