@@ -543,7 +543,8 @@ void TestPage::framesAreNavigationsToo()
     QCOMPARE(addressBox(page)->currentText(), frames);
 }
 
-// Pages a test serves: "framed" holds a hidden frame, "empty" answers 204, "sub" is
+// Pages a test serves: "framed" holds a hidden frame, "moving" makes one a moment after
+// it has come, "empty" answers 204, "sub" is
 // redirected to "sub/", "silent" never answers.
 static void servePages(WebServer &server)
 {
@@ -552,6 +553,11 @@ static void servePages(WebServer &server)
         return Reply::html("<title>Framed</title><iframe width=1 height=1 src=\"/bank\"></iframe>");
     });
     server.route("bank", [](const Request &) { return Reply::html("Bank"); });
+    server.route("moving", [](const Request &) {
+        return Reply::html("<title>Moving</title><script>setTimeout(() => {"
+                           " const f = document.createElement('iframe'); f.src = '/bank';"
+                           " document.body.append(f); }, 300)</script>");
+    });
     server.route("empty", [](const Request &) { return Reply::empty("204 No Content"); });
     server.route("sub", [](const Request &) {
         return Reply::empty("301 Moved Permanently", "Location: /sub/\r\n");
@@ -569,12 +575,20 @@ void TestPage::windowNamesThePageShown_data()
     QTest::addColumn<QStringList>("typed"); // paths on the server, one navigation each
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("history");
+    QTest::addColumn<QString>("started"); // a navigation the status bar names at the end
 
     QTest::newRow("frame inside the page")
-        << QStringList { "framed" } << "framed" << QStringList { "framed", "bank" };
+        << QStringList { "framed" } << "framed" << QStringList { "framed", "bank" } << "";
+    // The frame's address was in the history already, behind the one typed before.
+    QTest::newRow("frame to an earlier page")
+        << QStringList { "bank", "one", "framed" } << "framed"
+        << QStringList { "one", "framed", "bank" } << "";
+    QTest::newRow("frame to an earlier page after the page came")
+        << QStringList { "bank", "one", "moving" } << "moving"
+        << QStringList { "one", "moving", "bank" } << "bank";
     QTest::newRow("empty answer") << QStringList { "one", "empty" } << "one"
-                                  << QStringList { "one", "empty" };
-    QTest::newRow("redirect") << QStringList { "sub" } << "sub/" << QStringList { "sub" };
+                                  << QStringList { "one", "empty" } << "";
+    QTest::newRow("redirect") << QStringList { "sub" } << "sub/" << QStringList { "sub" } << "";
 }
 
 // The caption and the box name the page that is shown, not a frame of it or a
@@ -584,6 +598,7 @@ void TestPage::windowNamesThePageShown()
     QFETCH(QStringList, typed);
     QFETCH(QString, shown);
     QFETCH(QStringList, history);
+    QFETCH(QString, started);
     WebServer server;
     servePages(server);
     TMDIChild *page = newPage(frame());
@@ -595,7 +610,9 @@ void TestPage::windowNamesThePageShown()
     QTRY_COMPARE(historyOf(page), addresses);
     QCOMPARE(page->windowTitle(), caption(server.url(shown)));
     QCOMPARE(addressBox(page)->currentText(), server.url(shown));
-    QCOMPARE(page->statusText(), QStringLiteral("Загруженно: ") + server.url(shown));
+    QCOMPARE(page->statusText(), started.isEmpty()
+                 ? QStringLiteral("Загруженно: ") + server.url(shown)
+                 : server.url(started));
 }
 
 void TestPage::windowNamesOnlyWhatItShows_data()

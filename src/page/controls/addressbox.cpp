@@ -67,6 +67,42 @@ void AddressBox::setHistory(LineList *history)
 {
     m_history = history;
     setModel(history);
+    // The box's current entry is a row of the list: as rows come, go or move under it, the
+    // box would take another row's text, and name a page that is not shown (a frame's
+    // address replacing an entry, say). What it shows is the window's to set, or the user's.
+    // Connected after the box's own handlers, so the text is put back after they ran.
+    connect(history, &QAbstractItemModel::rowsAboutToBeInserted, this, &AddressBox::keepEditAsItIs);
+    connect(history, &QAbstractItemModel::rowsInserted, this, &AddressBox::putBackKeptEdit);
+    connect(history, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AddressBox::keepEditAsItIs);
+    connect(history, &QAbstractItemModel::rowsRemoved, this, &AddressBox::putBackKeptEdit);
+    connect(history, &QAbstractItemModel::modelAboutToBeReset, this, &AddressBox::keepEditAsItIs);
+    connect(history, &QAbstractItemModel::modelReset, this, &AddressBox::putBackKeptEdit);
+}
+
+void AddressBox::keepEditAsItIs()
+{
+    const QLineEdit *edit = lineEdit();
+    if (!m_kept)
+        m_kept = Edit { edit->text(), edit->cursorPosition(), edit->selectionStart(),
+                        int(edit->selectedText().size()) };
+}
+
+void AddressBox::putBackKeptEdit()
+{
+    const std::optional<Edit> kept = std::exchange(m_kept, std::nullopt);
+    QLineEdit *edit = lineEdit();
+    if (!kept || edit->text() == kept->text)
+        return;
+    edit->setText(kept->text);
+    // A selection made from its end keeps the cursor at its start, as it was.
+    if (kept->selectionStart >= 0) {
+        const bool fromEnd = kept->selectionStart == kept->cursor;
+        edit->setSelection(fromEnd ? kept->selectionStart + kept->selectionLength
+                                   : kept->selectionStart,
+                           fromEnd ? -kept->selectionLength : kept->selectionLength);
+    } else {
+        edit->setCursorPosition(kept->cursor);
+    }
 }
 
 bool AddressBox::event(QEvent *event)

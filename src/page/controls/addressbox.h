@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QComboBox>
 
+#include <optional>
+
 namespace kelvane {
 
 class LineList;
@@ -32,9 +34,21 @@ protected:
 private:
     void complete(const QString &text);
     void paste(QClipboard::Mode mode);
+    void keepEditAsItIs();
+    void putBackKeptEdit();
+
+    // What the box held as its list began to change: the text, the cursor, the selection.
+    struct Edit
+    {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
 
     kelvane::LineList *m_history = nullptr;
     bool m_typed = false; // the last key into the box typed a character
+    std::optional<Edit> m_kept;
 };
 
 } // namespace kelvane

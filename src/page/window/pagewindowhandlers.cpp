@@ -311,22 +311,7 @@ void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bo
 
 void TMDIChild::addToHistory(const QByteArray &line)
 {
-    // The box takes a row's text as its list changes under it (a first row becomes its
-    // current one): what it showed, as it was, stays until the window names a page.
-    QLineEdit *edit = ComboBox1->lineEdit();
-    const QString text = edit->text();
-    const int cursor = edit->cursorPosition();
-    const int selected = edit->selectionStart();
-    const int length = int(edit->selectedText().size());
     m_history.addReplacing(line);
-    if (edit->text() == text)
-        return;
-    edit->setText(text);
-    if (selected >= 0)
-        edit->setSelection(selected == cursor ? selected + length : selected,
-                           selected == cursor ? -length : length);
-    else
-        edit->setCursorPosition(cursor);
 }
 
 void TMDIChild::nameThePage(const QString &url)
