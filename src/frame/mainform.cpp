@@ -307,10 +307,16 @@ TMDIChild *TMainForm::CreatePageWindow(const QString &title)
         return nullptr;
     PageWindow *child = engine->createPageWindow(pageContext());
     composeWithGraphicsCard();
-    m_clientArea->addSubWindow(child);
-    // Placed by the area, at most the size the window was designed for.
+    // At most the size the window was designed for, sized before the area places it: the
+    // area places a window at the size it has then, and a window placed while wider than
+    // the area (a small frame, a large scale factor) starts left of it.
     const QSize room = m_clientArea->viewport()->size();
     child->resize(child->size().boundedTo(room * 3 / 4).expandedTo(QSize(200, 120)));
+    m_clientArea->addSubWindow(child);
+    // Larger than the area still, it keeps its title bar and its menu button in view.
+    const QPoint placed = child->pos();
+    child->move(std::max(0, std::min(placed.x(), room.width() - child->width())),
+                std::max(0, std::min(placed.y(), room.height() - child->height())));
     child->show();
     m_clientArea->setActiveSubWindow(child);
     m_activation->activated(child);

@@ -90,6 +90,8 @@ private Q_SLOTS:
 
     void windowCommands();
     void cascadeKeepsTitleBarsInView();
+    void pageWindowsOpenInsideTheArea_data();
+    void pageWindowsOpenInsideTheArea();
     void closeCommand();
     void exitEndsProgramWithOtherWindowShown();
 
@@ -772,6 +774,99 @@ void TestFrame::cascadeKeepsTitleBarsInView()
     }
     QVERIFY(windows[4]->isMinimized());
     QCOMPARE(windows[4]->geometry(), icon);
+}
+
+namespace {
+
+// Starts the program as its main() does, on a screen of the given size at the given scale
+// factor (the frame at the size asked, if one is), opens three page windows and reports
+// the area's size and where each window is.
+const ChildRole pageWindowsRole("page windows", [](const QJsonObject &request) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    const QJsonObject screen { { "name", "screen" },
+                               { "width", request["width"] },
+                               { "height", request["height"] } };
+    if (!writeFile(config,
+                   QJsonDocument(QJsonObject { { "screens", QJsonArray { screen } } }).toJson()))
+        return QJsonObject { { "error", "cannot write the screen's description" } };
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    qputenv("QT_SCALE_FACTOR", request["scale"].toString().toLatin1());
+    Application app(childArgc(), childArgv());
+    Program program(QByteArray("homepage=about:blank\r\n"));
+    TMainForm &frame = *program.createWindows().MainForm;
+    if (request.contains(QLatin1String("frame")))
+        frame.resize(request["frame"][0].toInt(), request["frame"][1].toInt());
+    frame.show();
+    if (!QTest::qWaitForWindowExposed(&frame))
+        return QJsonObject { { "error", "the frame was never shown" } };
+    QJsonArray windows;
+    for (int i = 0; i < 3; ++i) {
+        action(frame, "FileNew1")->trigger();
+        QMdiSubWindow *window = frame.clientArea()->currentSubWindow();
+        if (!window)
+            return QJsonObject { { "error", "no page window was made" } };
+        const QRect r = window->geometry();
+        windows.append(QJsonArray { r.x(), r.y(), r.width(), r.height() });
+    }
+    const QSize area = frame.clientArea()->viewport()->size();
+    return QJsonObject { { "area", QJsonArray { area.width(), area.height() } },
+                         { "windows", windows } };
+});
+
+} // namespace
+
+void TestFrame::pageWindowsOpenInsideTheArea_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QSize>("screen");
+    // None: the size the program's start gives it.
+    QTest::addColumn<QSize>("frame");
+
+    const QSize full(1920, 1080);
+    QTest::newRow("2 on 1920x1080") << QStringLiteral("2") << full << QSize();
+    QTest::newRow("1.5 on 1366x768") << QStringLiteral("1.5") << QSize(1366, 768) << QSize();
+    QTest::newRow("1.5 on 1920x1080") << QStringLiteral("1.5") << full << QSize();
+    QTest::newRow("1 on 1920x1080") << QStringLiteral("1") << full << QSize();
+    QTest::newRow("frame narrower than a window") << QStringLiteral("1") << full << QSize(180, 240);
+}
+
+void TestFrame::pageWindowsOpenInsideTheArea()
+{
+    QFETCH(QString, scale);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, frame);
+
+    // The scale factor is read as the application object is made: a child of its own.
+    QJsonObject request { { "scale", scale },
+                          { "width", screen.width() },
+                          { "height", screen.height() } };
+    if (frame.isValid())
+        request["frame"] = QJsonArray { frame.width(), frame.height() };
+    const ChildRun run = pageWindowsRole.run(request);
+    KELVANE_VERIFY_CHILD(run);
+    const QJsonArray size = run.report["area"].toArray();
+    const QRect area(0, 0, size[0].toInt(), size[1].toInt());
+    const QJsonArray windows = run.report["windows"].toArray();
+    QCOMPARE(windows.size(), 3);
+    for (const QJsonValue &value : windows) {
+        const QJsonArray w = value.toArray();
+        const QRect window(w[0].toInt(), w[1].toInt(), w[2].toInt(), w[3].toInt());
+        // Wider or higher than the area, it starts at its left or top edge: its title
+        // bar's left end and its menu stay in view.
+        const auto placed = [](int at, int size, int room) {
+            return size <= room ? at >= 0 && at + size <= room : at == 0;
+        };
+        QVERIFY2(placed(window.x(), window.width(), area.width())
+                     && placed(window.y(), window.height(), area.height()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in an area of %5x%6")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    }
 }
 
 void TestFrame::closeCommand()

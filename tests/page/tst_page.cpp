@@ -229,6 +229,8 @@ private Q_SLOTS:
     void newWindowsAreNumbered();
     void toolbarLayout_data();
     void toolbarLayout();
+    void narrowWindowKeepsTheAddressBox_data();
+    void narrowWindowKeepsTheAddressBox();
     void openFromDisk();
     void openNameThatIsNoFile_data();
     void openNameThatIsNoFile();
@@ -399,6 +401,106 @@ void TestPage::toolbarLayout()
     QCOMPARE(list->width(), 169);
     QVERIFY(child<QWidget>(page, "Splitter1")->isHidden());
     QCOMPARE(child<QWidget>(page, "StatusBar1")->height(), 19);
+}
+
+void TestPage::narrowWindowKeepsTheAddressBox_data()
+{
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("roomForTheBox");
+
+    // 0: the windows are tiled side by side in the frame; -1: the least a user drags to.
+    QTest::newRow("300 px") << 1 << 300 << true;
+    QTest::newRow("three tiled") << 3 << 0 << true;
+    QTest::newRow("least width") << 1 << -1 << false;
+}
+
+void TestPage::narrowWindowKeepsTheAddressBox()
+{
+    QFETCH(int, windows);
+    QFETCH(int, width);
+    QFETCH(bool, roomForTheBox);
+
+    QList<TMDIChild *> pages;
+    for (int i = 0; i < windows; ++i)
+        pages << newPage(frame());
+    if (width > 0)
+        pages.first()->resize(width, 360);
+    else if (width < 0)
+        pages.first()->resize(pages.first()->minimumSizeHint().width(), 360);
+    else
+        actionOf(&frame(), "WindowTileVertical1")->trigger();
+    const QStringList buttons = { QStringLiteral("Назад"), QStringLiteral("Вперед"),
+                                  QStringLiteral("Стоп"),  QStringLiteral("Обновить"),
+                                  QStringLiteral("Домой"), QStringLiteral("Закладки") };
+
+    for (TMDIChild *page : std::as_const(pages)) {
+        QComboBox *box = addressBox(page);
+        auto *bar = child<QToolBar>(page, "ToolBar1");
+        QTRY_VERIFY2(box->isVisible(), qPrintable(page->windowTitle()));
+        const QRect inWindow(box->mapTo(page, QPoint(0, 0)), box->size());
+        QVERIFY2(page->rect().contains(inWindow),
+                 qPrintable(QStringLiteral("%1: the box at %2 in %3 px")
+                                .arg(page->windowTitle())
+                                .arg(inWindow.x())
+                                .arg(page->width())));
+        QVERIFY(bar->rect().contains(QRect(box->mapTo(bar, QPoint(0, 0)), box->size())));
+        // Narrowed, but not below the start of an address, where the window has the room.
+        if (roomForTheBox)
+            QVERIFY2(box->width() >= 120, qPrintable(QString::number(box->width())));
+        // Each button the bar has no room for is in its "››" menu instead, and only those.
+        auto *more = page->findChild<QToolButton *>(QStringLiteral("ToolBarMore"));
+        QVERIFY(more && more->isVisible() && more->menu());
+        Q_EMIT more->menu()->aboutToShow();
+        QStringList onTheBar;
+        QStringList inTheMenu;
+        for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+            const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
+            if (b->isVisible() && page->rect().contains(r) && buttons.contains(b->accessibleName()))
+                onTheBar << b->accessibleName();
+        }
+        for (QAction *entry : more->menu()->actions())
+            inTheMenu << entry->text();
+        QCOMPARE(onTheBar.size() + inTheMenu.size(), buttons.size());
+        for (const QString &name : buttons)
+            QVERIFY2(onTheBar.contains(name) != inTheMenu.contains(name), qPrintable(name));
+        QVERIFY(!inTheMenu.isEmpty());
+        // The right-most go first, the bookmarks' button the very first.
+        QCOMPARE(inTheMenu, buttons.mid(buttons.size() - inTheMenu.size()));
+    }
+
+    // The menu's entry does what its button does: the bookmarks' shows the panel.
+    TMDIChild *page = pages.first();
+    auto *more = child<QToolButton>(page, "ToolBarMore");
+    auto *list = child<QListView>(page, "ListBox1");
+    QVERIFY(!list->isVisible());
+    Q_EMIT more->menu()->aboutToShow();
+    more->menu()->actions().constLast()->trigger();
+    QVERIFY(list->isVisible());
+
+    // Ctrl+L takes the user to the box they see.
+    frame().clientArea()->setActiveSubWindow(page);
+    page->browser()->view()->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget())
+                && !addressBox(page)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), addressBox(page));
+    QVERIFY(addressBox(page)->isVisible());
+
+    // Wide again, the bar is as it was designed.
+    page->showNormal();
+    page->resize(701, 359);
+    QComboBox *box = addressBox(page);
+    auto *bar = child<QToolBar>(page, "ToolBar1");
+    QTRY_COMPARE(box->width(), 233);
+    QTRY_VERIFY(!more->isVisible());
+    QCOMPARE(box->mapTo(bar, QPoint(0, 0)).x(), 333);
+    QCOMPARE(child<QToolButton>(page, "SpeedButton1")->mapTo(bar, QPoint(0, 0)).x(), 566);
+    for (const char *name :
+         { "ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5" }) {
+        auto *b = child<QToolButton>(page, name);
+        QVERIFY2(b->isVisible() && b->isEnabled(), name);
+    }
 }
 
 void TestPage::openFromDisk()

@@ -18,6 +18,7 @@
 #include "page/window/pagekeys.h"
 #include "page/window/pagemenu.h"
 #include "page/window/pagezoom.h"
+#include "page/window/toolbarfit.h"
 #include "page/window/windowkeys.h"
 #include "ui/fonts.h"
 #include "ui/handlers.h"
@@ -183,6 +184,8 @@ void TMDIChild::createToolBar()
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SpeedButton1->setFixedSize(24, 36);
     SpeedButton1->setFont(designFont(8, true));
+    // A narrow window narrows the box rather than lose it; the page menu's button stays too.
+    new ToolBarFit(ToolBar1, holder, 233, { ToolButton9 });
 
     createPageMenu();
     ToolButton9->setMenu(PopupMenu1);
