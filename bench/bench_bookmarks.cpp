@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <map>
 
 using bench::activate;
 using bench::figure;
@@ -134,8 +135,7 @@ int main(int argc, char *argv[])
     {
         std::vector<double> activation, handler;
     };
-    const auto timeActivation = [&](int which, Timing *timing,
-                                    const std::function<bool()> &shown) {
+    const auto timeActivation = [&](int which, Timing *timing, const std::function<bool()> &shown) {
         TMDIChild *target = pages[which];
         PaintWatch &watch = watches[which];
         activate(frame);
@@ -162,8 +162,10 @@ int main(int argc, char *argv[])
         }
         return true;
     };
-    const auto row = [](const char *what, int n, const char *order, const Timing &timing,
-                        const QByteArray &key, double load = -1) {
+    std::map<QByteArray, double> activations; // medians by key
+    const auto row = [&](const char *what, int n, const char *order, const Timing &timing,
+                         const QByteArray &key, double load = -1) {
+        activations[key] = median(timing.activation);
         std::printf("%-22s %-8d %-10s %16.2f %18.2f %14s\n", what, n, order,
                     median(timing.activation), median(timing.handler),
                     load < 0 ? "-" : QByteArray::number(load, 'f', 2).constData());
@@ -176,8 +178,8 @@ int main(int argc, char *argv[])
                 "handler only (ms)", "load only (ms)");
     std::printf("(activation: focus moved to the other page window until its panel has painted\n"
                 " the list; handler: FormActivate() alone; load: the file into a list)\n");
-    // The 100,000-line lists, kept for the figures with an unchanged file.
-    QList<QByteArray> ordered100k, shuffled100k;
+    // The lists kept for the figures with an unchanged file: 1,000 lines fill the panel.
+    QList<QByteArray> ordered1k, ordered100k, shuffled100k;
     // One entry: what an activation costs whatever the list (repaint of the windows).
     for (const int n : { 1, 1000, 10000, 100000 }) {
         QList<QByteArray> shuffled;
@@ -189,6 +191,8 @@ int main(int argc, char *argv[])
             return 1;
         sorted.load(file);
         const QList<QByteArray> ordered = sorted.lines();
+        if (n == 1000)
+            ordered1k = ordered;
         if (n == 100000) {
             ordered100k = ordered;
             shuffled100k = shuffled;
@@ -244,6 +248,7 @@ int main(int argc, char *argv[])
     };
     const QList<QByteArray> one { "http://www.example.ru/" };
     if (!unchanged(one, one, "in order", "1")
+        || !unchanged(ordered1k, ordered1k, "in order", "1000")
         || !unchanged(ordered100k, ordered100k, "in order", "100000")
         || !unchanged(shuffled100k, ordered100k, "shuffled", "100000_shuffled"))
         return 1;
@@ -271,37 +276,53 @@ int main(int argc, char *argv[])
                                 [&] { return target->bookmarks().lines() == ordered100k; }))
                 return 1;
         }
-        row("removed in the window", int(ordered100k.size()), "in order", timing,
-            "removed_100000");
+        row("removed in the window", int(ordered100k.size()), "in order", timing, "removed_100000");
+    }
+    for (const char *key : { "unchanged_1000", "unchanged_100000", "unchanged_100000_shuffled" }) {
+        const double ratio = activations[key] / activations["unchanged_1"];
+        std::printf("activation %s over unchanged_1: %.2f\n", key, ratio);
+        figure(QByteArray("activation_ratio_") + key, ratio);
     }
 
-    // The load beside the plainest read of the same file, outside any window.
-    std::printf("\n%-28s %12s %12s %8s\n", "100,000 lines", "load (ms)", "plain (ms)",
-                "ratio");
+    // The load beside the plainest read of the same file, outside any window: into a list
+    // that holds the file as it was before a change (its last line another), as a page
+    // window's does, and into an empty one, as a new page window's.
+    std::printf("\n%-36s %12s %12s %8s\n", "100,000 lines", "load (ms)", "plain (ms)", "ratio");
     for (const bool inOrder : { true, false }) {
-        if (!writeFile(file, inOrder ? ordered100k : shuffled100k))
-            return 1;
-        std::vector<double> loads, plains;
-        for (int r = 0; r <= runs; ++r) {
-            const double t0 = nowMs();
-            const QList<QString> plain = plainRead(file);
-            const double t1 = nowMs();
+        for (const bool held : { true, false }) {
+            QList<QByteArray> lines = inOrder ? ordered100k : shuffled100k;
+            std::vector<double> loads, plains;
             LineList list(LineList::Order::Sorted);
-            list.load(file);
-            const double t2 = nowMs();
-            if (plain.size() != 100000 || list.count() != 100000)
-                return 1;
-            if (r > 0) {
-                plains.push_back(t1 - t0);
-                loads.push_back(t2 - t1);
+            for (int r = 0; r <= runs; ++r) {
+                lines.last() = "http://zzzz.marker" + QByteArray::number(r) + ".ru/";
+                if (!writeFile(file, lines))
+                    return 1;
+                if (!held)
+                    list.clear();
+                const double t0 = nowMs();
+                const QList<QString> plain = plainRead(file);
+                const double t1 = nowMs();
+                list.load(file);
+                const double t2 = nowMs();
+                if (plain.size() != 100000 || list.count() != 100000)
+                    return 1;
+                if (r > 0) {
+                    plains.push_back(t1 - t0);
+                    loads.push_back(t2 - t1);
+                }
             }
+            const QByteArray what = QByteArray(inOrder ? "in order" : "shuffled")
+                + (held ? ", after a change" : ", into an empty list");
+            std::printf("%-36s %12.2f %12.2f %8.2f\n", what.constData(), median(loads),
+                        median(plains), median(loads) / median(plains));
+            const QByteArray key =
+                QByteArray(inOrder ? "100000" : "100000_shuffled") + (held ? "" : "_empty");
+            figure("load_alone_" + key + "_ms", median(loads));
+            figure("load_over_plain_" + key, median(loads) / median(plains));
+            if (held)
+                figure("plain_read_" + QByteArray(inOrder ? "100000" : "100000_shuffled") + "_ms",
+                       median(plains));
         }
-        const char *order = inOrder ? "in order" : "shuffled";
-        std::printf("%-28s %12.2f %12.2f %8.2f\n", order, median(loads), median(plains),
-                    median(loads) / median(plains));
-        const QByteArray key = inOrder ? "100000" : "100000_shuffled";
-        figure("load_alone_" + key + "_ms", median(loads));
-        figure("plain_read_" + key + "_ms", median(plains));
     }
 
     // Add with 100,000 entries in the list: the menu command, file write included.
