@@ -256,10 +256,12 @@ bool LineList::sortLoaded(QList<QByteArray> &lines, const std::vector<qsizetype>
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+    // Each line made anew in its place: a pass through the list, as a save makes, then reads
+    // memory in order, as it does through this list's later loads, which keep these lines.
     QList<QByteArray> sorted;
     sorted.reserve(lines.size());
     for (const qsizetype i : order)
-        sorted.append(std::move(lines[i]));
+        sorted.append(QByteArray(lines[i].constData(), lines[i].size()));
     lines = std::move(sorted);
     return false;
 }
