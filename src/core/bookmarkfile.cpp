@@ -31,7 +31,17 @@ QString BookmarkFile::fileName() const
 void BookmarkFile::reload() noexcept
 {
     try {
-        m_list.load(fileName());
+        const QString file = fileName();
+        // Every page window reloads as it is activated: most find the list they hold.
+        if (m_loaded.settled && m_list.revision() == m_loadedRevision && file == m_loadedFrom
+            && fileStampOf(file) == m_loaded)
+            return;
+        m_loaded = {};
+        FileStamp stamp;
+        m_list.load(file, &stamp);
+        m_loadedFrom = file;
+        m_loaded = stamp;
+        m_loadedRevision = m_list.revision();
     } catch (...) {
         // No bookmark file yet, or an unreadable one: the list stays as it is.
     }

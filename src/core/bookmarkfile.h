@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/linelist.h"
+#include "core/savefile.h"
 
 #include <QString>
 
@@ -22,7 +23,8 @@ public:
     LineList &list() { return m_list; }
     const LineList &list() const { return m_list; }
 
-    // Reads the file again; when it cannot be read the list stays as it is.
+    // Reads the file again; when it cannot be read the list stays as it is. A file and a
+    // list both unchanged since the last load would give the list it holds: it stays too.
     void reload() noexcept;
     // Adds the address, in place of any entry equal to it ignoring letter case,
     // and writes the list; the list keeps the address when the write fails.
@@ -39,6 +41,10 @@ private:
 
     QString m_fileName; // empty: the default file
     LineList m_list { LineList::Order::Sorted };
+    // What the last load read: the file, its stamp then, and the list's revision after it.
+    QString m_loadedFrom;
+    FileStamp m_loaded;
+    quint64 m_loadedRevision = 0;
 };
 
 } // namespace kelvane

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 
 namespace kelvane::codepage {
 namespace {
@@ -50,14 +51,44 @@ bool isAvailable()
     return tables().valid;
 }
 
-QString decode(QByteArrayView bytes)
+namespace {
+
+void decodeTo(QByteArrayView bytes, char16_t *dst)
 {
     const auto &map = tables().toUnicode;
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    // Addresses are mostly ASCII, which maps to itself: eight bytes at a time, widened
+    // rather than looked up.
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, src + i, 8);
+        if (word & 0x8080808080808080ull) {
+            for (qsizetype k = i; k < i + 8; ++k)
+                dst[k] = map[src[k]];
+        } else {
+            for (qsizetype k = i; k < i + 8; ++k)
+                dst[k] = char16_t(src[k]);
+        }
+    }
+    for (; i < size; ++i)
+        dst[i] = map[src[i]];
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes)
+{
     QString out(bytes.size(), Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    for (const char b : bytes)
-        *dst++ = map[static_cast<unsigned char>(b)];
+    decodeTo(bytes, reinterpret_cast<char16_t *>(out.data()));
     return out;
+}
+
+void decode(QByteArrayView bytes, QString &into)
+{
+    into.resize(bytes.size());
+    decodeTo(bytes, reinterpret_cast<char16_t *>(into.data()));
 }
 
 QByteArray encode(QStringView text)

@@ -14,6 +14,9 @@ bool isAvailable();
 
 // Every byte maps to one character and back, so decoding loses nothing.
 QString decode(QByteArrayView bytes);
+// The same into a string of the caller's, whose room is used again: for a loop that
+// decodes one line after another.
+void decode(QByteArrayView bytes, QString &into);
 
 // One character at a time: what Windows-1251 cannot hold becomes "?".
 QByteArray encode(QStringView text);

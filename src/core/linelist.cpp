@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace kelvane {
 
@@ -24,6 +25,66 @@ size_t keyOf(QByteArrayView line)
     }
     return size_t(h);
 }
+
+// Calls take(line) for each line of data, by the line-file rules.
+template<typename Take>
+void forEachLine(QByteArrayView data, Take &&take)
+{
+    // The data of an empty file may be a null pointer, which memchr must never get.
+    if (data.isEmpty())
+        return;
+    // Whatever follows a NUL is not part of the text.
+    if (const void *nul = std::memchr(data.data(), 0, data.size()))
+        data = data.first(static_cast<const char *>(nul) - data.data());
+
+    // memchr is vectorised where a byte loop is not; each break is looked for once,
+    // and its position kept until the line start passes it.
+    const char *const begin = data.data();
+    const qsizetype size = data.size();
+    const auto next = [&](qsizetype from, char c) {
+        const void *hit = std::memchr(begin + from, c, size - from);
+        return hit ? static_cast<const char *>(hit) - begin : size;
+    };
+    qsizetype p = 0;
+    qsizetype cr = -1;
+    qsizetype lf = -1;
+    while (p != size) {
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        qsizetype q = std::min(cr, lf);
+        take(QByteArrayView(begin + p, q - p));
+        if (q == size)
+            break;
+        // CR LF is one break; LF CR is two.
+        if (begin[q++] == '\r' && q != size && begin[q] == '\n')
+            ++q;
+        p = q;
+    }
+}
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// The collator's order of two lines, each decoded into a string kept for the next.
+class LineCollation
+{
+public:
+    explicit LineCollation(const QCollator *collator) : m_collator(collator) { }
+    int compare(QByteArrayView a, QByteArrayView b)
+    {
+        codepage::decode(a, m_a);
+        codepage::decode(b, m_b);
+        return m_collator->compare(m_a, m_b);
+    }
+
+private:
+    const QCollator *m_collator;
+    QString m_a, m_b;
+};
 
 } // namespace
 
@@ -41,39 +102,8 @@ LineList::~LineList() = default;
 
 QList<QByteArray> LineList::splitLines(QByteArrayView data)
 {
-    // The data of an empty file may be a null pointer, which memchr must never get.
-    if (data.isEmpty())
-        return {};
-    // Whatever follows a NUL is not part of the text.
-    if (const void *nul = std::memchr(data.data(), 0, data.size()))
-        data = data.first(static_cast<const char *>(nul) - data.data());
-
-    // memchr is vectorised where a byte loop is not; each break is looked for once,
-    // and its position kept until the line start passes it.
-    const char *const begin = data.data();
-    const qsizetype size = data.size();
-    const auto next = [&](qsizetype from, char c) {
-        const void *hit = std::memchr(begin + from, c, size - from);
-        return hit ? static_cast<const char *>(hit) - begin : size;
-    };
     QList<QByteArray> lines;
-    qsizetype p = 0;
-    qsizetype cr = -1;
-    qsizetype lf = -1;
-    while (p != size) {
-        if (cr < p)
-            cr = next(p, '\r');
-        if (lf < p)
-            lf = next(p, '\n');
-        qsizetype q = std::min(cr, lf);
-        lines.append(QByteArray(begin + p, q - p));
-        if (q == size)
-            break;
-        // CR LF is one break; LF CR is two.
-        if (begin[q++] == '\r' && q != size && begin[q] == '\n')
-            ++q;
-        p = q;
-    }
+    forEachLine(data, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
     return lines;
 }
 
@@ -91,19 +121,63 @@ QByteArray LineList::joinLines(const QList<QByteArray> &lines)
     return out;
 }
 
-void LineList::load(const QString &fileName)
+void LineList::load(const QString &fileName, FileStamp *stamp)
 {
-    QList<QByteArray> lines = splitLines(readFileContents(fileName));
+    std::vector<qsizetype> from;
+    QList<QByteArray> lines = takeLines(readFileContents(fileName, stamp), from);
     if (lines.size() > m_capacity)
         throw insertFailure();
-    if (isSorted())
-        sortLoaded(lines);
+    const bool ordered = isSorted() && sortLoaded(lines, from);
     beginResetModel();
     m_lines = std::move(lines);
+    m_ordered = ordered;
+    ++m_revision;
     m_indexed = false;
     m_serials.clear();
     m_index.clear();
     endResetModel();
+}
+
+QList<QByteArray> LineList::takeLines(QByteArrayView data, std::vector<qsizetype> &from) const
+{
+    // A file read again mostly holds the lines the list holds, in the same order: each such
+    // line is shared with the list rather than made anew, and from tells where it stood
+    // there (-1: nowhere). The list is followed in step with the file, the step found again
+    // past a line that only one of them holds; for a sorted list in order, by the collation,
+    // as two sorted lists merge. A file that shares little with the list soon ends that.
+    const QList<QByteArray> &held = m_lines;
+    qsizetype merges = isSorted() && m_ordered ? 64 + held.size() / 32 : 0;
+    std::optional<LineCollation> collation;
+    if (merges > 0)
+        collation.emplace(m_collator.get());
+    QList<QByteArray> lines;
+    lines.reserve(held.size());
+    from.reserve(held.size());
+    qsizetype j = 0;
+    forEachLine(data, [&](QByteArrayView line) {
+        qsizetype at = -1;
+        while (j < held.size()) {
+            if (sameBytes(held[j], line)) {
+                at = j++;
+                break;
+            }
+            if (j + 1 < held.size() && sameBytes(held[j + 1], line)) {
+                at = j + 1;
+                j += 2;
+                break;
+            }
+            if (merges == 0)
+                break;
+            --merges;
+            // The file's line comes first: the list lacks it. Else the file lacks the list's.
+            if (collation->compare(line, held[j]) <= 0)
+                break;
+            ++j;
+        }
+        lines.append(at >= 0 ? held[at] : line.toByteArray());
+        from.push_back(at);
+    });
+    return lines;
 }
 
 void LineList::buildIndex() const
@@ -147,34 +221,49 @@ QList<qsizetype> LineList::equalLines(QByteArrayView text) const
     return found;
 }
 
-void LineList::sortLoaded(QList<QByteArray> &lines) const
+bool LineList::sortLoaded(QList<QByteArray> &lines, const std::vector<qsizetype> &from) const
 {
-    // A file that this program wrote is already in order: one pass proves it.
+    // A file that this program wrote is already in order: one pass proves it. Two lines
+    // that stood in this order in the list need no comparing, when the list was in order.
     QString previous;
+    QString current;
+    bool decoded = false; // previous holds line i - 1
     bool ordered = true;
-    for (qsizetype i = 0; i < lines.size() && ordered; ++i) {
-        QString current = codepage::decode(lines[i]);
-        if (i > 0 && m_collator->compare(previous, current) > 0)
-            ordered = false;
-        previous = std::move(current);
+    for (qsizetype i = 1; i < lines.size() && ordered; ++i) {
+        if (m_ordered && from[i - 1] >= 0 && from[i - 1] <= from[i]) {
+            decoded = false;
+            continue;
+        }
+        if (!decoded)
+            codepage::decode(lines[i - 1], previous);
+        codepage::decode(lines[i], current);
+        ordered = m_collator->compare(previous, current) <= 0;
+        std::swap(previous, current);
+        decoded = true;
     }
     if (ordered)
-        return;
+        return true;
 
     // Equal lines keep their file order, as if each had been added in turn.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        keys.push_back(m_collator->sortKey(codepage::decode(line)));
+    QString text;
+    for (const QByteArray &line : lines) {
+        codepage::decode(line, text);
+        keys.push_back(m_collator->sortKey(text));
+    }
     std::vector<qsizetype> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+    // Each line made anew in its place: a pass through the list, as a save makes, then reads
+    // memory in order, as it does through this list's later loads, which keep these lines.
     QList<QByteArray> sorted;
     sorted.reserve(lines.size());
     for (const qsizetype i : order)
-        sorted.append(std::move(lines[i]));
+        sorted.append(QByteArray(lines[i].constData(), lines[i].size()));
     lines = std::move(sorted);
+    return false;
 }
 
 void LineList::save(const QString &fileName, NewFileAccess access) const
@@ -199,6 +288,7 @@ void LineList::remove(qsizetype index)
         m_serials.removeAt(index);
     }
     m_lines.removeAt(index);
+    ++m_revision;
     endRemoveRows();
 }
 
@@ -210,6 +300,8 @@ void LineList::clear()
     m_lines.clear();
     m_serials.clear();
     m_index.clear();
+    m_ordered = true;
+    ++m_revision;
     endResetModel();
 }
 
@@ -236,6 +328,7 @@ qsizetype LineList::add(const QByteArray &line)
     const qsizetype at = isSorted() ? sortedPosition(line) : m_lines.size();
     beginInsertRows({}, int(at), int(at));
     m_lines.insert(at, line);
+    ++m_revision;
     if (m_indexed) {
         m_serials.insert(at, m_nextSerial);
         m_index.insert(keyOf(line), m_nextSerial++);

@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace kelvane {
 
@@ -28,9 +29,12 @@ public:
     ~LineList() override;
 
     bool isSorted() const { return m_order == Order::Sorted; }
+    // Counts the changes of the content: at the same revision, the list holds the same lines.
+    quint64 revision() const { return m_revision; }
 
-    // Replaces the content with the lines of the file; on failure the content stays.
-    void load(const QString &fileName);
+    // Replaces the content with the lines of the file; on failure the content stays. With
+    // stamp, also the stamp of the file that was read (see readFileContents()).
+    void load(const QString &fileName, FileStamp *stamp = nullptr);
     // Writes every line followed by CR LF; atomic, see writeFileContents().
     void save(const QString &fileName, NewFileAccess access = NewFileAccess::Umask) const;
 
@@ -60,13 +64,19 @@ public:
 
 private:
     qsizetype sortedPosition(const QByteArray &line) const;
-    void sortLoaded(QList<QByteArray> &lines) const;
+    QList<QByteArray> takeLines(QByteArrayView data, std::vector<qsizetype> &from) const;
+    bool sortLoaded(QList<QByteArray> &lines, const std::vector<qsizetype> &from) const;
     // Where the lines equal to text ignoring case stand, in ascending order.
     QList<qsizetype> equalLines(QByteArrayView text) const;
     void buildIndex() const;
 
     Order m_order;
     QList<QByteArray> m_lines;
+    quint64 m_revision = 0;
+    // A sorted list's lines are known to compare in order pair by pair: so after a load that
+    // found the file in order, and after every add from then on; not after sorting by keys,
+    // which Qt's C locale orders otherwise than it compares.
+    bool m_ordered = true;
     // Lines equal ignoring case share a key, so that a line's equals are found without
     // going through the list. Made at the first search, kept up to date from then on,
     // and dropped as a file is loaded. Each line has a serial number, in m_serials beside

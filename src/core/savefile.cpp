@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -218,12 +219,73 @@ void writeFileContents(const QString &fileName, QByteArrayView data, WriteMode m
     syncDirectoryOf(fileName);
 }
 
-QByteArray readFileContents(const QString &fileName)
+namespace {
+
+// A file changed less than this long ago may change again with the same times: the clock
+// a file system stamps with moves in steps (of two seconds on FAT).
+constexpr qint64 settleTimeNs = 3'000'000'000;
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The stamp of an open file; now is a moment no later than the one it was taken in.
+FileStamp stampOf(int fd, qint64 now)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    FileStamp stamp;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    // A write after now gives the inode a change time of about now or later (the file
+    // system's clock lags by its step): far enough before now, this one cannot come again.
+    stamp.settled = stamp.changed <= now - settleTimeNs;
+    return stamp;
+}
+
+qint64 nowNs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+} // namespace
+
+FileStamp fileStampOf(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat info;
+    // Only regular files are opened: a device may act on being opened.
+    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    const qint64 now = nowNs();
+    // Opened, not only looked up, as a read would: a network file system checks its cached
+    // times against the server's as a file is opened. Never waits, should a pipe have taken
+    // the file's place meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const FileStamp stamp = stampOf(fd, now);
+    ::close(fd);
+    return stamp;
+}
+
+QByteArray readFileContents(const QString &fileName, FileStamp *stamp)
 {
     QFile file(fileName);
+    const qint64 now = stamp ? nowNs() : 0;
     // Only regular files: opening a pipe or a device could wait forever.
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         throw openFailure(fileName);
+    // Taken before the read, so that a write during it changes the stamp.
+    if (stamp)
+        *stamp = stampOf(file.handle(), now);
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw openFailure(fileName);

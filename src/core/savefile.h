@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -33,7 +34,34 @@ void writeFileContents(const QString &fileName, QByteArrayView data,
 int moveFileReplacing(const QString &from, const QString &to,
                       const std::atomic<bool> *stop = nullptr);
 
-// The whole content of fileName; throws "Cannot open file %s".
-QByteArray readFileContents(const QString &fileName);
+// Which file a name led to, its size and its times to the nanosecond: a file that shows the
+// same stamp again has not been written since, unless it was written within the moment its
+// file system's clock takes to move on. A stamp taken within moments of the file's last
+// change cannot tell a later write from that change, and is not settled.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1; // -1: no stamp
+    qint64 modified = 0; // nanoseconds since the epoch
+    qint64 changed = 0; // of the inode, which no program can set back
+    bool settled = false;
+
+    bool isValid() const { return size >= 0; }
+    friend bool operator==(const FileStamp &a, const FileStamp &b)
+    {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size
+            && a.modified == b.modified && a.changed == b.changed;
+    }
+    friend bool operator!=(const FileStamp &a, const FileStamp &b) { return !(a == b); }
+};
+
+// The stamp of the regular file fileName leads to now; an invalid one for anything else,
+// or when it cannot be opened for reading.
+FileStamp fileStampOf(const QString &fileName);
+
+// The whole content of fileName; throws "Cannot open file %s". With stamp, also the stamp
+// of the file that was read, taken as the read began.
+QByteArray readFileContents(const QString &fileName, FileStamp *stamp = nullptr);
 
 } // namespace kelvane

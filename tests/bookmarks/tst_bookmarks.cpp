@@ -1,6 +1,7 @@
 // The bookmark file under faults: a full disk, a directory in its place, a program
-// directory the user cannot write, and saves killed half-way. What the user is told,
-// and what is on disk afterwards.
+// directory the user cannot write, saves killed half-way, and changes an activation could
+// miss as it keeps a list it finds unchanged. What the user is told, and what is on disk
+// afterwards.
 //
 // The cases that need a process of their own run this executable again in a child
 // role (support/child.h): a page window of its own with a file-size limit or as user
@@ -10,6 +11,7 @@
 #include "core/bookmarkfile.h"
 #include "core/codepage.h"
 #include "core/linelist.h"
+#include "core/savefile.h"
 #include "frame/application.h"
 #include "frame/mainform.h"
 #include "page/window/pagewindow.h"
@@ -33,7 +35,9 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +350,7 @@ private Q_SLOTS:
     void addWhenTheDiskIsFull_data();
     void addWhenTheDiskIsFull();
     void bookmarkFileIsADirectory();
+    void activationSeesEveryChange();
     void readOnlyProgramDirectory_data();
     void readOnlyProgramDirectory();
     void killedWhileSaving();
@@ -495,6 +500,70 @@ void TestBookmarks::bookmarkFileIsADirectory()
     QCOMPARE(entriesOf(m_file), QStringList { QStringLiteral("inside.txt") });
     QCOMPARE(readFile(inside), QByteArray("not a bookmark\r\n"));
     QCOMPARE(entriesOf(programDir()), withBookmarkFile());
+}
+
+// Activating a page window reloads the bookmark file, unless neither the file nor the
+// window's list changed since it was loaded: then the list stays. Each change must still
+// show at the next activation. The file has settled before the windows load it, so that
+// its stamp is one that keeps a list.
+void TestBookmarks::activationSeesEveryChange()
+{
+    QVERIFY(writeFile(m_file, "http://a.ru/\r\nhttp://b.ru/\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(fileStampOf(m_file).settled, 30000);
+
+    Program program(QByteArray("showcaptions=1\r\n"));
+    QVERIFY(program.start());
+    TMDIChild *one = newPage(program.frame());
+    TMDIChild *two = newPage(program.frame());
+    QVERIFY(one && two && one != two);
+    const auto activate = [](TMDIChild *page) {
+        QComboBox *box = child<QComboBox>(page, "ComboBox1");
+        box->setFocus();
+        return QTest::qWaitFor([box] { return QApplication::focusWidget() == box; });
+    };
+    QVERIFY(activate(one));
+    QVERIFY(activate(two));
+    QVERIFY(activate(one));
+    const QStringList loaded { "http://a.ru/", "http://b.ru/" };
+    QCOMPARE(bookmarksOf(one), loaded);
+
+    // The list it keeps has neither a selection nor a current row left, as one read again
+    // would not: the keys start from the top.
+    auto *list = child<QListView>(one, "ListBox1");
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QVERIFY(activate(two));
+    QVERIFY(activate(one));
+    QCOMPARE(bookmarksOf(one), loaded);
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QVERIFY(!list->currentIndex().isValid());
+
+    // "&Удалить закладку" takes the entry off this window's list only: the file brings it
+    // back, unchanged as it is.
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    child<QAction>(one, "N6")->trigger();
+    QCOMPARE(bookmarksOf(one), QStringList { "http://b.ru/" });
+    QVERIFY(fileStampOf(m_file).settled);
+    QVERIFY(activate(two));
+    QVERIFY(activate(one));
+    QCOMPARE(bookmarksOf(one), loaded);
+    QCOMPARE(bookmarksOf(two), loaded);
+
+    // Edited by hand in place: the same size, the modification time put back as it was.
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(m_file).constData(), &before), 0);
+    QVERIFY(writeFile(m_file, "http://a.ru/\r\nhttp://c.ru/\r\n"));
+    const timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_file).constData(), times, 0), 0);
+    QVERIFY(activate(two));
+    QCOMPARE(bookmarksOf(two), (QStringList { "http://a.ru/", "http://c.ru/" }));
+
+    // Added in the other window, which replaces the file.
+    addressBox(two)->setEditText(QStringLiteral("http://d.ru/"));
+    child<QAction>(two, "N4")->trigger();
+    QVERIFY(activate(one));
+    QCOMPARE(bookmarksOf(one), (QStringList { "http://a.ru/", "http://c.ru/", "http://d.ru/" }));
+    QCOMPARE(readFile(m_file), QByteArray("http://a.ru/\r\nhttp://c.ru/\r\nhttp://d.ru/\r\n"));
+    program.closeWindows();
 }
 
 void TestBookmarks::readOnlyProgramDirectory_data()

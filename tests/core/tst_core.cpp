@@ -116,6 +116,8 @@ private Q_SLOTS:
     void sortedLoad_data();
     void sortedLoad();
     void sortedListSurvivesSaveAndLoad();
+    void sortedReloadGivesWhatALoadGives_data();
+    void sortedReloadGivesWhatALoadGives();
     void sortOrderIsTheSystems_data();
     void sortOrderIsTheSystems();
 
@@ -937,6 +939,104 @@ void TestCore::sortedListSurvivesSaveAndLoad()
     LineList again(LineList::Order::Sorted);
     again.load(path);
     QCOMPARE(again.lines(), list.lines());
+}
+
+namespace {
+
+// A sorted list that loaded the lines before, then loads the lines after, each a file of its
+// own; the lines it then holds. In a process of the locale the parent gave it.
+QStringList reloaded(const QStringList &before, const QStringList &after)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("before.kvn"));
+    const QString second = dir.filePath(QStringLiteral("after.kvn"));
+    QByteArrayList bytes;
+    for (const QString &line : before)
+        bytes << cp(line);
+    QByteArrayList afterBytes;
+    for (const QString &line : after)
+        afterBytes << cp(line);
+    if (!dir.isValid() || !writeFile(first, LineList::joinLines(bytes))
+        || !writeFile(second, LineList::joinLines(afterBytes)))
+        return { QStringLiteral("(cannot write the files)") };
+    LineList list(LineList::Order::Sorted);
+    list.load(first);
+    list.load(second);
+    QStringList shown;
+    for (const QByteArray &line : list.lines())
+        shown << codepage::decode(line);
+    return shown;
+}
+
+const ChildRole reloadLines("reload lines", [](const QJsonObject &request) {
+    QCoreApplication app(childArgc(), childArgv());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    return QJsonObject { { "lines",
+                           QJsonArray::fromStringList(
+                               reloaded(stringsOf(request[QLatin1String("before")]),
+                                        stringsOf(request[QLatin1String("after")]))) } };
+});
+
+} // namespace
+
+// A list that loads its file again finds most of the lines it holds, in the order it holds
+// them: what it then shows is what a list loading the file for the first time shows.
+void TestCore::sortedReloadGivesWhatALoadGives_data()
+{
+    QTest::addColumn<QByteArray>("collate"); // empty: this test's Russian
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList inOrder { "Банан", "a", "b", "c", "d", "e", "f" };
+    QTest::newRow("a line added") << QByteArray() << QStringList { "Банан", "a", "c" }
+                                  << QStringList { "Банан", "a", "b", "c" }
+                                  << QStringList { "Банан", "a", "b", "c" };
+    QTest::newRow("a line gone") << QByteArray() << inOrder.first(4)
+                                 << QStringList { "Банан", "b", "c" }
+                                 << QStringList { "Банан", "b", "c" };
+    QTest::newRow("lines gone in a row")
+        << QByteArray() << inOrder << QStringList { "Банан", "e", "f" }
+        << QStringList { "Банан", "e", "f" };
+    QTest::newRow("two lines swapped")
+        << QByteArray() << inOrder.first(5) << QStringList { "Банан", "a", "c", "b", "d" }
+        << inOrder.first(5);
+    QTest::newRow("a line moved to the end")
+        << QByteArray() << QStringList { "b", "c", "d" } << QStringList { "b", "c", "d", "a" }
+        << QStringList { "a", "b", "c", "d" };
+    // Equal lines in the file's order, whichever order the list held them in.
+    QTest::newRow("equal lines in another order")
+        << QByteArray() << QStringList { "abc", "ABC", "b" } << QStringList { "ABC", "abc", "b" }
+        << QStringList { "ABC", "abc", "b" };
+    QTest::newRow("the list sorted from a file out of order")
+        << QByteArray() << QStringList { "d", "Банан", "b" }
+        << QStringList { "Банан", "b", "c", "d" } << QStringList { "Банан", "b", "c", "d" };
+    // The C locale sorts by code point yet compares ignoring case: the list it sorted is
+    // no order its comparison knows, and tells nothing of the order of the file.
+    QTest::newRow("C.UTF-8, the list sorted from a file out of order")
+        << QByteArray("C.UTF-8") << QStringList { "b", "A", "a", "B" }
+        << QStringList { "A", "B", "a", "b", "C" } << QStringList { "A", "B", "C", "a", "b" };
+}
+
+void TestCore::sortedReloadGivesWhatALoadGives()
+{
+    QFETCH(QByteArray, collate);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, shown);
+
+    if (collate.isEmpty()) {
+        QCOMPARE(reloaded({}, after), shown);
+        QCOMPARE(reloaded(before, after), shown);
+        return;
+    }
+    const EnvironmentChange environment({ { "LC_ALL", collate }, { "LC_COLLATE", collate } });
+    for (const QStringList &held : { QStringList(), before }) {
+        const ChildRun run = reloadLines.run({ { "before", QJsonArray::fromStringList(held) },
+                                               { "after", QJsonArray::fromStringList(after) } });
+        KELVANE_VERIFY_CHILD(run);
+        QCOMPARE(stringsOf(run.report["lines"]), shown);
+    }
 }
 
 void TestCore::modelFollowsTheList()

@@ -18,6 +18,7 @@
 #include "ui/handlers.h"
 
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -66,7 +67,9 @@ void TMDIChild::FormCreate()
 void TMDIChild::FormActivate()
 {
     m_bookmarks.reload();
-    ListBox1->clearSelection();
+    // The current row goes with the selection, as a reload that read the file takes it:
+    // the keys then start from the top.
+    ListBox1->selectionModel()->clear();
     if (m_firstActivation) {
         m_firstActivation = false;
         ComboBox1->setFocus(Qt::OtherFocusReason);
