@@ -1,10 +1,15 @@
-// Line files: loading bytes, saving the lines, loading them again.
+// Line files: loading bytes, saving the lines, loading them again; a sorted list loading a
+// file over what it holds (the input's part before its first 0xFF byte, then the rest).
 
 #include "core/linelist.h"
 #include "reference.h"
 
+#include <QFile>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
 
 using kelvane::LineList;
 
@@ -44,7 +49,50 @@ bool holdsBreakOrNul(const QByteArray &line)
     return line.contains('\r') || line.contains('\n') || line.contains('\0');
 }
 
+QString fileName;
+
+void writeFile(QByteArrayView bytes)
+{
+    QFile file(fileName);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size());
+}
+
+QList<QByteArray> linesOf(const LineList &list)
+{
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < list.count(); ++i)
+        lines.append(list.get(i));
+    return lines;
+}
+
+// What a sorted list that held the first file shows once it loads the second: what a
+// list that loads only the second shows.
+void checkLoadOver(QByteArrayView first, QByteArrayView second)
+{
+    LineList again(LineList::Order::Sorted);
+    writeFile(first);
+    again.load(fileName);
+    writeFile(second);
+    again.load(fileName);
+    LineList fresh(LineList::Order::Sorted);
+    fresh.load(fileName);
+    FUZZ_CHECK(linesOf(again) == linesOf(fresh));
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    QByteArray name = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/fuzz_lines.XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    FUZZ_CHECK(fd >= 0);
+    ::close(fd);
+    fileName = QFile::decodeName(name);
+    std::atexit([] { QFile::remove(fileName); });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -72,5 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     FUZZ_CHECK(LineList::splitLines(LineList::joinLines(lines)) == lines);
+
+    const qsizetype cut = file.indexOf('\xff');
+    if (cut >= 0)
+        checkLoadOver(file.first(cut), file.sliced(cut + 1));
     return 0;
 }
