@@ -738,7 +738,7 @@ void TestDownloads::backgroundDownloadWaits()
     for (const char c : QByteArray("abc"))
         QTest::keyClick(QGuiApplication::focusWindow(), c);
     QCOMPARE(box->currentText(), QStringLiteral("abc"));
-    QCOMPARE(filesInHome(), QStringList());
+    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
 
     QWidget *notice = questionPanels(back, QStringLiteral("download")).constFirst();
     QCOMPARE(child<QLabel>(notice, "QuestionTitle")->text(),
@@ -787,7 +787,7 @@ void TestDownloads::backgroundDownloadWaits()
         if (m_downloads)
             QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Отменено"),
                                       engineTimeout);
-        QCOMPARE(filesInHome(), QStringList());
+        QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
     }
     if (answer != QLatin1String("end") && answer != QLatin1String("close")) {
         QCOMPARE(questionPanels(back).size(), 0);
@@ -847,7 +847,10 @@ void TestDownloads::usersActDecides()
         QCOMPARE(answerer.handled(), 0);
         QCOMPARE(QApplication::focusWidget(), focused);
     }
-    QCOMPARE(filesInHome(), QStringList());
+    // Nothing is left: the engine removes its file of a download it began as the question
+    // was asked only after the answer, on a thread of its own.
+    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
+                              engineTimeout);
 }
 
 // A page that starts one download after another by itself gets one notice: the first waits,
@@ -880,7 +883,7 @@ void TestDownloads::backgroundDownloadsWaitOneAtATime()
     QVERIFY(child<QLabel>(panels[0], "QuestionText")->text().contains(QStringLiteral("«f1.bin»")));
     QCOMPARE(m_downloads->count(), 1);
     QCOMPARE(answerer.handled(), 0);
-    QCOMPARE(filesInHome(), QStringList());
+    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
 }
 
 // A held download goes no further than what had come when it was held, however much the
@@ -914,7 +917,7 @@ void TestDownloads::heldDownloadGoesNoFurther()
     QTest::qWait(1000);
     QCOMPARE(kept(), QStringList { QStringLiteral("slow.bin.download 1024") });
     QCOMPARE(stateOf(m_downloads.get()), QStringLiteral("Ждёт вашего ответа в окне страницы"));
-    QCOMPARE(filesInHome(), QStringList());
+    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
 
     QTest::mouseClick(questionButton(questionPanels(page, QStringLiteral("download"))[0],
                                      QStringLiteral("Сохранить...")),

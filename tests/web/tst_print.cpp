@@ -473,6 +473,8 @@ void TestPrint::printLoopDoesNotTrap()
     });
     TMDIChild *page = newPage(QStringLiteral("loop"));
     QTRY_COMPARE_WITH_TIMEOUT(answerer.handled(), 2, engineTimeout);
+    // A dialog is seen as it shows and answered a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(closedAt.size(), 2, engineTimeout);
     QCOMPARE(answerer.names(), QStringList(2, QStringLiteral("PrintDialog")));
     QCOMPARE(mostShown, 1);
     // Chromium's pace: 2 s after a dialog the page opened was cancelled.

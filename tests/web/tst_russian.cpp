@@ -20,11 +20,13 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace kelvane;
 using namespace kelvane::test;
@@ -59,13 +61,23 @@ void addRoutes(WebServer &server)
                  [](const Request &) { return Reply::typed("image/png", picture()); });
 }
 
-// A loopback port where nobody listens.
+// A loopback port where nobody listens. The port is held, bound without listening, for the
+// whole run: a port given back could go to another test's server running meanwhile, whose
+// answer would show in place of the engine's error page.
 quint16 closedPort()
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        qFatal("no loopback port to close");
-    return server.serverPort();
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            qFatal("no loopback port to hold");
+        return quint16(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 // What the page shows, once it shows anything.
