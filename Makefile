@@ -4,6 +4,9 @@ PRESET       := default
 FUZZ_SECONDS := 60
 # Chromium will not start as root with its sandbox on; users never run as root.
 ROOT_ENV     := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1)
+# Each engine test runs Chromium's processes beside its own: more tests at once than the
+# machine has processors slow them past their waits.
+TEST_JOBS    := $(shell n=$$(nproc); [ "$$n" -lt 8 ] && echo "$$n" || echo 8)
 # Warnings fail the build in CI, which sets CI; a developer sees them as warnings.
 WERROR       ?= $(if $(CI),ON,OFF)
 
@@ -33,14 +36,14 @@ run: configure
 
 # Everything CI checks: the suite, the suite again under the sanitizers, a short fuzz run.
 test: build
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) -j$(TEST_JOBS)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 
 test-asan: deps
 	@cmake --preset asan -DKELVANE_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan --parallel
-	ctest --preset asan
+	ctest --preset asan -j$(TEST_JOBS)
 
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS)

@@ -738,7 +738,8 @@ void TestDownloads::backgroundDownloadWaits()
     for (const char c : QByteArray("abc"))
         QTest::keyClick(QGuiApplication::focusWindow(), c);
     QCOMPARE(box->currentText(), QStringLiteral("abc"));
-    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
+    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
+                              engineTimeout);
 
     QWidget *notice = questionPanels(back, QStringLiteral("download")).constFirst();
     QCOMPARE(child<QLabel>(notice, "QuestionTitle")->text(),
@@ -787,7 +788,8 @@ void TestDownloads::backgroundDownloadWaits()
         if (m_downloads)
             QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Отменено"),
                                       engineTimeout);
-        QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
+        QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
+                                  engineTimeout);
     }
     if (answer != QLatin1String("end") && answer != QLatin1String("close")) {
         QCOMPARE(questionPanels(back).size(), 0);
@@ -883,7 +885,8 @@ void TestDownloads::backgroundDownloadsWaitOneAtATime()
     QVERIFY(child<QLabel>(panels[0], "QuestionText")->text().contains(QStringLiteral("«f1.bin»")));
     QCOMPARE(m_downloads->count(), 1);
     QCOMPARE(answerer.handled(), 0);
-    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
+    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
+                              engineTimeout);
 }
 
 // A held download goes no further than what had come when it was held, however much the
@@ -917,7 +920,8 @@ void TestDownloads::heldDownloadGoesNoFurther()
     QTest::qWait(1000);
     QCOMPARE(kept(), QStringList { QStringLiteral("slow.bin.download 1024") });
     QCOMPARE(stateOf(m_downloads.get()), QStringLiteral("Ждёт вашего ответа в окне страницы"));
-    QVERIFY2(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')));
+    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
+                              engineTimeout);
 
     QTest::mouseClick(questionButton(questionPanels(page, QStringLiteral("download"))[0],
                                      QStringLiteral("Сохранить...")),
@@ -1014,6 +1018,8 @@ const ChildRole waitingInTheProgramRole("waiting in the program", [](const QJson
         report[QLatin1String("kept")] = QApplication::focusWidget() == typing
             && program.frame().clientArea()->activeSubWindow() == front;
         report[QLatin1String("typed")] = box->currentText();
+        // The engine's own file of the download's start goes as the download is held.
+        (void)QTest::qWaitFor([] { return filesInHome().isEmpty(); }, engineTimeout);
         report[QLatin1String("home")] = QJsonArray::fromStringList(filesInHome());
         report[QLatin1String("temp")] = QJsonArray::fromStringList(entriesOf(tempDir()));
         // The windows go as at the end of main(), then the application object.
