@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -50,9 +51,7 @@ void keepFileDialogStateOwn()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     // Which folders the user opened is theirs alone to read. A parent that is missing is
     // made as Qt would make it; a failure here only leaves the dialog unable to keep.
-    const QFileInfo parent(QFileInfo(folder).path());
-    if (!parent.exists())
-        QDir().mkpath(parent.filePath());
+    QDir().mkpath(QFileInfo(folder).path());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
 }
 

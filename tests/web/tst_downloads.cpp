@@ -84,6 +84,15 @@ QStringList filesInHome()
     return files;
 }
 
+// The files left in the home, as filesInHome, once the engine has removed its own file of a
+// download's start: it does so a moment after the program has held or refused the download,
+// on a thread of its own. Waits for that at most engineTimeout.
+QString filesLeftInHome()
+{
+    (void)QTest::qWaitFor([] { return filesInHome().isEmpty(); }, engineTimeout);
+    return filesInHome().join(u' ');
+}
+
 void removeTree(const QString &path)
 {
     QFileInfo info(path);
@@ -738,8 +747,7 @@ void TestDownloads::backgroundDownloadWaits()
     for (const char c : QByteArray("abc"))
         QTest::keyClick(QGuiApplication::focusWindow(), c);
     QCOMPARE(box->currentText(), QStringLiteral("abc"));
-    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
-                              engineTimeout);
+    QCOMPARE(filesLeftInHome(), QString());
 
     QWidget *notice = questionPanels(back, QStringLiteral("download")).constFirst();
     QCOMPARE(child<QLabel>(notice, "QuestionTitle")->text(),
@@ -788,8 +796,7 @@ void TestDownloads::backgroundDownloadWaits()
         if (m_downloads)
             QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_downloads.get()), QStringLiteral("Отменено"),
                                       engineTimeout);
-        QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
-                                  engineTimeout);
+        QCOMPARE(filesLeftInHome(), QString());
     }
     if (answer != QLatin1String("end") && answer != QLatin1String("close")) {
         QCOMPARE(questionPanels(back).size(), 0);
@@ -849,10 +856,7 @@ void TestDownloads::usersActDecides()
         QCOMPARE(answerer.handled(), 0);
         QCOMPARE(QApplication::focusWidget(), focused);
     }
-    // Nothing is left: the engine removes its file of a download it began as the question
-    // was asked only after the answer, on a thread of its own.
-    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
-                              engineTimeout);
+    QCOMPARE(filesLeftInHome(), QString());
 }
 
 // A page that starts one download after another by itself gets one notice: the first waits,
@@ -885,8 +889,7 @@ void TestDownloads::backgroundDownloadsWaitOneAtATime()
     QVERIFY(child<QLabel>(panels[0], "QuestionText")->text().contains(QStringLiteral("«f1.bin»")));
     QCOMPARE(m_downloads->count(), 1);
     QCOMPARE(answerer.handled(), 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
-                              engineTimeout);
+    QCOMPARE(filesLeftInHome(), QString());
 }
 
 // A held download goes no further than what had come when it was held, however much the
@@ -920,8 +923,7 @@ void TestDownloads::heldDownloadGoesNoFurther()
     QTest::qWait(1000);
     QCOMPARE(kept(), QStringList { QStringLiteral("slow.bin.download 1024") });
     QCOMPARE(stateOf(m_downloads.get()), QStringLiteral("Ждёт вашего ответа в окне страницы"));
-    QTRY_VERIFY2_WITH_TIMEOUT(filesInHome().isEmpty(), qPrintable(filesInHome().join(u' ')),
-                              engineTimeout);
+    QCOMPARE(filesLeftInHome(), QString());
 
     QTest::mouseClick(questionButton(questionPanels(page, QStringLiteral("download"))[0],
                                      QStringLiteral("Сохранить...")),
@@ -989,7 +991,7 @@ void TestDownloads::programEndRemovesPartialFile()
 // of the newer one while the page in the other starts a download by itself. The report:
 // "modals", how many modal boxes or dialogs came; "kept", whether the keyboard stayed in
 // the address box, its window the frame's active one; "typed", what the box then held;
-// "home" and "temp", what the home (as filesInHome) and the temporary folder held while the
+// "home" and "temp", what the home (as filesLeftInHome) and the temporary folder held while the
 // notice waited. The program then ends, the notice still waiting.
 const ChildRole waitingInTheProgramRole("waiting in the program", [](const QJsonObject &) {
     kelvane::Application app(childArgc(), childArgv());
@@ -1018,9 +1020,7 @@ const ChildRole waitingInTheProgramRole("waiting in the program", [](const QJson
         report[QLatin1String("kept")] = QApplication::focusWidget() == typing
             && program.frame().clientArea()->activeSubWindow() == front;
         report[QLatin1String("typed")] = box->currentText();
-        // The engine's own file of the download's start goes as the download is held.
-        (void)QTest::qWaitFor([] { return filesInHome().isEmpty(); }, engineTimeout);
-        report[QLatin1String("home")] = QJsonArray::fromStringList(filesInHome());
+        report[QLatin1String("home")] = filesLeftInHome();
         report[QLatin1String("temp")] = QJsonArray::fromStringList(entriesOf(tempDir()));
         // The windows go as at the end of main(), then the application object.
     }
@@ -1037,7 +1037,7 @@ void TestDownloads::waitingDownloadInTheProgram()
     QCOMPARE(run.report[QLatin1String("modals")].toInt(), 0);
     QVERIFY(run.report[QLatin1String("kept")].toBool());
     QCOMPARE(run.report[QLatin1String("typed")].toString(), QStringLiteral("abc"));
-    QCOMPARE(stringsOf(run.report[QLatin1String("home")]), QStringList());
+    QCOMPARE(run.report[QLatin1String("home")].toString(), QString());
     // What there was of it was held among the temporary files (beside the program's own
     // current folder).
     const QStringList temp = stringsOf(run.report[QLatin1String("temp")]);

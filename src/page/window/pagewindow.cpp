@@ -185,7 +185,7 @@ void TMDIChild::createToolBar()
     SpeedButton1->setFixedSize(24, 36);
     SpeedButton1->setFont(designFont(8, true));
     // A narrow window narrows the box rather than lose it; the page menu's button stays too.
-    new ToolBarFit(ToolBar1, holder, 233, { ToolButton9 });
+    new ToolBarFit(ToolBar1, holder, { ToolButton9 });
 
     createPageMenu();
     ToolButton9->setMenu(PopupMenu1);

@@ -90,8 +90,6 @@ private:
     void WebBrowser1NavigateComplete2(const QString &url);
     // The page the user asked for is shown: the page's allowance of frames starts anew.
     void renewFrames();
-    // The line enters the history, the address box keeping its text.
-    void addToHistory(const QByteArray &line);
     // The address box and the caption name url, the page's address from now on.
     void nameThePage(const QString &url);
     // The caption names the page shown at url, and so does the box unless the user has

@@ -303,18 +303,13 @@ void TMDIChild::WebBrowser1BeforeNavigate2(const QString &url, bool topFrame, bo
     if (!grows || m_framesLeft > 0) {
         if (grows)
             --m_framesLeft;
-        addToHistory(line);
+        m_history.addReplacing(line);
     }
     showStartStatus(shownAddress(url));
     // A frame of the page may not put its address over the page's own, and a page may
     // not put an address over the one it shows before a document from there has come.
     if (topFrame && byUser)
         nameThePage(url);
-}
-
-void TMDIChild::addToHistory(const QByteArray &line)
-{
-    m_history.addReplacing(line);
 }
 
 void TMDIChild::nameThePage(const QString &url)

@@ -13,8 +13,8 @@
 
 namespace kelvane {
 
-ToolBarFit::ToolBarFit(QToolBar *bar, QWidget *box, int boxWidth, const QList<QWidget *> &kept)
-    : QObject(bar), m_bar(bar), m_box(box), m_boxWidth(boxWidth), m_kept(kept)
+ToolBarFit::ToolBarFit(QToolBar *bar, QWidget *box, const QList<QWidget *> &kept)
+    : QObject(bar), m_bar(bar), m_box(box), m_boxWidth(box->minimumWidth()), m_kept(kept)
 {
     m_more = new QToolButton(bar);
     m_more->setObjectName(QStringLiteral("ToolBarMore"));

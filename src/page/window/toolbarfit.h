@@ -20,9 +20,9 @@ class ToolBarFit : public QObject
     Q_OBJECT
 
 public:
-    // box: the bar's item that holds the address box, which is boxWidth wide when it fits;
+    // box: the bar's item that holds the address box, its fixed width the width when it fits;
     // kept: the buttons that never leave the bar.
-    ToolBarFit(QToolBar *bar, QWidget *box, int boxWidth, const QList<QWidget *> &kept);
+    ToolBarFit(QToolBar *bar, QWidget *box, const QList<QWidget *> &kept);
 
     // The least width the box narrows to before a button goes; a bar too narrow for it and
     // the kept buttons leaves the box what there is.
